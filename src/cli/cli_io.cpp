@@ -1,0 +1,37 @@
+#include "cli/cli_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/cli_command.h"
+
+namespace kel::cli {
+
+std::string read_input(const std::string& path) {
+  if (path.empty() || path == "-") {
+    std::string data;
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, n);
+    if (std::ferror(stdin)) throw Failure("cannot read standard input");
+    return data;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure("cannot open " + path + ": " + std::strerror(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw Failure("cannot read " + path);
+  return std::move(ss).str();
+}
+
+void write_output(const std::string& bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    throw Failure("cannot write standard output");
+  std::fflush(stdout);
+}
+
+}  // namespace kel::cli

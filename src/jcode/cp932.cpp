@@ -1,0 +1,159 @@
+#include "jcode/cp932.h"
+
+#include <array>
+#include <memory>
+
+namespace kel::cp932 {
+namespace {
+
+constexpr int kTrailCount = 188;  // 0x40-0x7E, 0x80-0xFC
+constexpr int kLeadCount = 60;    // 0x81-0x9F, 0xE0-0xFC
+
+constexpr std::uint16_t kDoubleByteTable[kLeadCount * kTrailCount] = {
+#include "jcode/cp932_table.inc"
+};
+
+// Reserved private-use characters: U+F000 + byte for a stray byte (0x80-0xFF), U+F100 + n for the
+// n-th unassigned double-byte pair.
+constexpr char16_t kStrayBase = 0xF000;
+constexpr char16_t kUnassignedBase = 0xF100;
+
+int lead_index(std::uint8_t b) {
+  if (b >= 0x81 && b <= 0x9F) return b - 0x81;
+  if (b >= 0xE0 && b <= 0xFC) return b - 0xE0 + 31;
+  return -1;
+}
+
+int trail_index(std::uint8_t b) {
+  if (b >= 0x40 && b <= 0x7E) return b - 0x40;
+  if (b >= 0x80 && b <= 0xFC) return b - 0x80 + 63;
+  return -1;
+}
+
+std::uint8_t lead_of_index(int i) { return static_cast<std::uint8_t>(i < 31 ? 0x81 + i : 0xE0 + i - 31); }
+std::uint8_t trail_of_index(int i) { return static_cast<std::uint8_t>(i < 63 ? 0x40 + i : 0x80 + i - 63); }
+
+struct Tables {
+  std::array<char16_t, kLeadCount * kTrailCount> pair_char{};  // pair index -> character
+  std::array<std::uint16_t, 65536> code{};                      // character -> code, 0 = none
+  char16_t single[256]{};
+
+  Tables() {
+    int unassigned = 0;
+    for (int i = 0; i < kLeadCount * kTrailCount; ++i) {
+      char16_t c = kDoubleByteTable[i];
+      if (c == 0) c = static_cast<char16_t>(kUnassignedBase + unassigned++);
+      pair_char[static_cast<std::size_t>(i)] = c;
+    }
+    // Canonical code of a duplicated character, as Windows encodes it: the lowest code outside the
+    // NEC-selected IBM rows (lead 0xED, 0xEE); those rows only where nothing else has the character.
+    for (bool nec_selected : {false, true}) {
+      for (int i = 0; i < kLeadCount * kTrailCount; ++i) {
+        const std::uint8_t lead = lead_of_index(i / kTrailCount);
+        if ((lead == 0xED || lead == 0xEE) != nec_selected) continue;
+        const char16_t c = pair_char[static_cast<std::size_t>(i)];
+        if (code[c] == 0) code[c] = static_cast<std::uint16_t>(lead << 8 | trail_of_index(i % kTrailCount));
+      }
+    }
+    for (int b = 0; b < 256; ++b) {
+      char16_t c;
+      if (b < 0x80) c = static_cast<char16_t>(b);
+      else if (b >= 0xA1 && b <= 0xDF) c = static_cast<char16_t>(0xFF61 + b - 0xA1);
+      else c = static_cast<char16_t>(kStrayBase + b);
+      single[b] = c;
+      code[c] = static_cast<std::uint16_t>(b);
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables* t = new Tables();  // never destroyed: used during static destruction too
+  return *t;
+}
+
+}  // namespace
+
+bool is_lead_byte(std::uint8_t b) { return lead_index(b) >= 0; }
+bool is_trail_byte(std::uint8_t b) { return trail_index(b) >= 0; }
+
+char16_t char_of_byte(std::uint8_t byte) { return tables().single[byte]; }
+
+std::uint16_t code_of(char16_t c) {
+  if (c == 0) return 0;
+  std::uint16_t code = tables().code[c];
+  return code != 0 ? code : 0x3F;
+}
+
+void append_code(std::u16string& out, std::uint16_t code) {
+  const Tables& t = tables();
+  if (code < 256) {
+    out.push_back(t.single[code]);
+    return;
+  }
+  const auto lead = static_cast<std::uint8_t>(code >> 8);
+  const auto trail = static_cast<std::uint8_t>(code & 0xFF);
+  const int li = lead_index(lead);
+  const int ti = trail_index(trail);
+  if (li >= 0 && ti >= 0) {
+    out.push_back(t.pair_char[static_cast<std::size_t>(li * kTrailCount + ti)]);
+  } else {
+    out.push_back(t.single[lead]);
+    out.push_back(t.single[trail]);
+  }
+}
+
+std::size_t byte_length(std::u16string_view text) {
+  const Tables& t = tables();
+  std::size_t n = 0;
+  for (char16_t c : text) n += (c != 0 && t.code[c] > 0xFF) ? 2 : 1;
+  return n;
+}
+
+std::u16string decode(std::string_view bytes) {
+  const Tables& t = tables();
+  std::u16string out;
+  out.resize(bytes.size());
+  std::size_t o = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      out[o++] = b;
+      continue;
+    }
+    const int li = lead_index(b);
+    if (li >= 0 && i + 1 < n) {
+      const int ti = trail_index(p[i + 1]);
+      if (ti >= 0) {
+        out[o++] = t.pair_char[static_cast<std::size_t>(li * kTrailCount + ti)];
+        ++i;
+        continue;
+      }
+    }
+    out[o++] = t.single[b];
+  }
+  out.resize(o);
+  return out;
+}
+
+std::string encode(std::u16string_view text) {
+  const Tables& t = tables();
+  std::string out;
+  out.resize(text.size() * 2);
+  std::size_t o = 0;
+  for (char16_t c : text) {
+    std::uint16_t code = c == 0 ? 0 : t.code[c];
+    if (code == 0 && c != 0) code = 0x3F;
+    if (code > 0xFF) {
+      out[o++] = static_cast<char>(code >> 8);
+      out[o++] = static_cast<char>(code & 0xFF);
+    } else {
+      out[o++] = static_cast<char>(code);
+    }
+  }
+  out.resize(o);
+  return out;
+}
+
+}  // namespace kel::cp932
