@@ -1,0 +1,35 @@
+#pragma once
+// The named settings store and the whole of loading and saving the settings. The store is a
+// QSettings INI file in the user's configuration folder ($XDG_CONFIG_HOME/kelkel.ini), section
+// "Window", one decimal or text value per key. A stored number that is not a decimal integer
+// reads as its default.
+
+#include <optional>
+#include <string>
+
+#include "app/app_settings.h"
+#include "app/display_config.h"
+#include "app/program_home.h"
+#include "app/settings_files.h"
+
+namespace kel {
+
+// The store file of this user ($XDG_CONFIG_HOME, else ~/.config, + "/kelkel.ini").
+std::u16string settings_store_path();
+
+// Reads the store's keys into `settings`; a missing key or a bad number keeps the member's value.
+void read_SettingsStore(AppSettings& settings);
+// Writes the store's keys in their order. false when the store could not be written.
+bool write_SettingsStore(const AppSettings& settings);
+
+// At start: `settings` := defaults of `home`, then the store, the text file, the display
+// configuration file (or its defaults), the recent list packed, top/left checked against the
+// screen when one is given.
+void load_Settings(const ProgramHome& home, AppSettings& settings, DisplayConfig& display,
+                   std::optional<ScreenSize> screen);
+
+// At shut-down: the store, then the two files. Failures are ignored; the result says whether
+// everything was written.
+bool save_Settings(const ProgramHome& home, const AppSettings& settings, const DisplayConfig& display);
+
+}  // namespace kel
