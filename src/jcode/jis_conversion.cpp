@@ -1,0 +1,327 @@
+#include "jcode/jis_conversion.h"
+
+#include <array>
+#include <cstdint>
+
+#include "jcode/cp932.h"
+#include "jcode/unit_search.h"
+
+namespace kel {
+namespace {
+
+using jcode_detail::find_unit;
+using jcode_detail::kNotFound;
+
+constexpr char16_t kEsc = 0x1B;
+constexpr char16_t kCr = u'\r';
+constexpr char16_t kLf = u'\n';
+constexpr std::uint16_t kSubstituteCode = 0x8196;  // "＊"
+
+// Characters below 0x80 are their own code; everything else goes through the CP932 table.
+inline unsigned low_byte_of(char16_t c) { return c < 0x80 ? c : cp932::low_byte(c); }
+
+// The Shift JIS code that a JIS X 0208 pair (j1, j2) becomes, or kSubstituteCode when the lead
+// byte would lie above 0xFC. The arithmetic is applied without a range check, so the trail may
+// carry into the lead (j2 above 0x81); the result always fits in 16 bits.
+inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
+  const int d = j1 - 33;
+  int s1 = (d >> 1) + 129;  // arithmetic shift: division rounded downwards, also below zero
+  if (s1 > 159) s1 += 64;
+  if (s1 > 252) return kSubstituteCode;
+  int s2;
+  if (d % 2 != 0) {
+    s2 = j2 + 126;
+  } else {
+    s2 = j2 > 95 ? j2 + 32 : j2 + 31;
+  }
+  return static_cast<std::uint16_t>(s1 * 256 + s2);
+}
+
+// The characters a pair of 7-bit bytes becomes (one, or two when the code is not a CP932 pair),
+// computed once for all 128 x 128 pairs: the kanji-run loop is the hot path of mail import.
+struct PairChars {
+  char16_t first;
+  char16_t second;  // 0 when the pair gives a single character
+};
+
+const std::array<PairChars, 128 * 128>& ascii_pair_table() {
+  static const auto* table = [] {
+    auto* t = new std::array<PairChars, 128 * 128>();
+    std::u16string chars;
+    for (int j1 = 0; j1 < 128; ++j1) {
+      for (int j2 = 0; j2 < 128; ++j2) {
+        chars.clear();
+        cp932::append_code(chars, sjis_code_of_pair(j1, j2));
+        // For 7-bit bytes the lead is at least 0x70 and the trail at least 0x1F, so neither
+        // character can be 0 and 0 is free to mark "no second character".
+        (*t)[static_cast<std::size_t>(j1 * 128 + j2)] = {chars[0], chars.size() > 1 ? chars[1] : char16_t{0}};
+      }
+    }
+    return t;
+  }();
+  return *table;
+}
+
+// Appends conv_JisRunToSjis of `run`. Indices are 0-based: i is the Part's position p - 1.
+void append_jis_run(std::u16string& out, std::u16string_view run) {
+  const std::size_t n = run.size();
+  if (n == 0) return;
+  const char16_t* s = run.data();
+  const auto& table = ascii_pair_table();
+
+  // Every pass writes at most two characters and consumes at least two, but a lone last
+  // character (converted as a pair with 0) may give two: n + 2 is always enough.
+  const std::size_t base = out.size();
+  out.resize(base + n + 2);
+  char16_t* const begin = out.data() + base;
+  char16_t* w = begin;
+
+  std::size_t i = 0;
+  for (;;) {
+    // i < n holds here: the loop goes on only while i + 1 < n.
+    char16_t first = s[i];
+    bool has_first = true;
+    bool has_second;
+    char16_t second;
+    if (first == u'=') {
+      if (i + 2 < n && s[i + 1] == kCr && s[i + 2] == kLf) {  // soft line break
+        i += 3;
+        has_first = i < n;
+        first = has_first ? s[i] : 0;
+      } else if (i + 2 < n && s[i + 1] == u'3' && s[i + 2] == u'D') {  // "=3D": the JIS byte "="
+        i += 2;
+      }
+      has_second = i + 1 < n;
+      second = has_second ? s[i + 1] : 0;
+    } else {
+      has_second = i + 1 < n;
+      second = has_second ? s[i + 1] : 0;
+      if (second == u'=' && has_second) {
+        if (i + 3 < n && s[i + 2] == kCr && s[i + 3] == kLf) {
+          i += 3;
+          has_second = i + 1 < n;
+          second = has_second ? s[i + 1] : 0;
+        } else if (i + 3 < n && s[i + 2] == u'3' && s[i + 3] == u'D') {
+          i += 2;
+        }
+      }
+    }
+
+    if (!has_first) {
+      // Ran past the end after a soft line break: nothing to write, and i stays past the end.
+    } else if (first == kCr) {
+      *w++ = kCr;  // the character after the CR (normally LF) is consumed unwritten
+      i += 2;
+    } else {
+      const unsigned j1 = low_byte_of(first);
+      const unsigned j2 = has_second ? low_byte_of(second) : 0;
+      if (j1 < 128 && j2 < 128) {
+        const PairChars& pc = table[j1 * 128 + j2];
+        *w++ = pc.first;
+        if (pc.second != 0) *w++ = pc.second;
+      } else {
+        std::u16string chars;
+        cp932::append_code(chars, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)));
+        for (char16_t c : chars) *w++ = c;
+      }
+      i += 2;
+    }
+
+    if (i + 1 < n) continue;          // p < length: another pass
+    if (i + 1 == n) *w++ = s[n - 1];  // p = length: the last character unchanged
+    break;
+  }
+  out.resize(base + static_cast<std::size_t>(w - begin));
+}
+
+void append_kana_run(std::u16string& out, std::u16string_view run) {
+  const std::size_t base = out.size();
+  out.resize(base + run.size());
+  char16_t* const begin = out.data() + base;
+  char16_t* w = begin;
+  for (char16_t c : run) {
+    const unsigned b = low_byte_of(c);
+    if (b >= 0x21 && b <= 0x5F) *w++ = cp932::char_of_byte(static_cast<std::uint8_t>(b + 0x80));
+  }
+  out.resize(base + static_cast<std::size_t>(w - begin));
+}
+
+// read_EscapeChars with 0-based indices into a caller's buffer; returns the number of characters
+// read and sets `skipped`.
+std::size_t read_escape_chars(std::u16string_view text, std::size_t start, std::size_t count, char16_t* buf,
+                              std::size_t& skipped) {
+  const std::size_t n = text.size();
+  std::size_t a = start;
+  std::size_t got = 0;
+  skipped = 0;
+  for (std::size_t k = 0; k < count; ++k, ++a) {
+    if (a >= n) continue;  // past the end nothing is taken; a still advances
+    if (text[a] == u'=' && a + 2 < n && text[a + 1] == kCr && text[a + 2] == kLf) {
+      skipped += 3;
+      a += 3;
+      if (a >= n) continue;
+    }
+    buf[got++] = text[a];
+  }
+  return got;
+}
+
+enum class JisMode { kNone = 0, kKanji = 1, kRoman = 2, kKana = 3 };
+
+// Mode selected by the two characters after ESC (or after "=1B"), or kNone when they select none.
+bool mode_of_escape(char16_t c1, char16_t c2, JisMode& mode) {
+  if (c1 == u'(') {
+    if (c2 == u'I') return mode = JisMode::kKana, true;
+    if (c2 == u'J' || c2 == u'B') return mode = JisMode::kRoman, true;
+  } else if (c1 == u'$') {
+    if (c2 == u'B' || c2 == u'@') return mode = JisMode::kKanji, true;
+  }
+  return false;
+}
+
+void append_in_mode(std::u16string& out, std::u16string_view text, JisMode mode) {
+  switch (mode) {
+    case JisMode::kKanji:
+      append_jis_run(out, text);
+      break;
+    case JisMode::kKana:
+      append_kana_run(out, text);
+      break;
+    case JisMode::kNone:
+    case JisMode::kRoman:
+      out.append(text);
+      break;
+  }
+}
+
+}  // namespace
+
+void append_JisToSjis(std::u16string& out, std::u16string_view text) {
+  const std::size_t n = text.size();
+  JisMode mode = JisMode::kNone;
+  // The pending text is always one stretch of the input: from pending_start up to the escape
+  // sequence being looked at (unrecognised ESC and "=" characters stay inside it).
+  std::size_t pending_start = 0;
+  std::size_t i = 0;
+  // Positions of the next ESC and "=" at or after i; they only move forward, so the text is
+  // searched once in all.
+  std::size_t next_esc = find_unit(text, kEsc, 0);
+  std::size_t next_eq = find_unit(text, u'=', 0);
+  char16_t seq[5];
+  while (i < n) {
+    if (next_esc < i) next_esc = find_unit(text, kEsc, i);
+    if (next_eq < i) next_eq = find_unit(text, u'=', i);
+    if (next_esc == kNotFound && next_eq == kNotFound) break;  // the rest stays pending
+
+    JisMode new_mode;
+    bool recognised = false;
+    std::size_t sequence_start;
+    std::size_t skipped;
+    if (next_esc < next_eq) {
+      sequence_start = next_esc;
+      const std::size_t got = read_escape_chars(text, sequence_start, 3, seq, skipped);
+      if (got == 3 && mode_of_escape(seq[1], seq[2], new_mode)) {  // seq[0] is the ESC itself
+        recognised = true;
+        i = sequence_start + skipped + 3;
+      } else {
+        i = sequence_start + 1;
+      }
+    } else {
+      sequence_start = next_eq;
+      const std::size_t got = read_escape_chars(text, sequence_start, 5, seq, skipped);
+      if (got == 5 && seq[0] == u'=' && seq[1] == u'1' && seq[2] == u'B' && mode_of_escape(seq[3], seq[4], new_mode)) {
+        recognised = true;
+        i = sequence_start + skipped + 5;
+      } else {
+        i = sequence_start + 1;
+      }
+    }
+    if (recognised) {
+      append_in_mode(out, text.substr(pending_start, sequence_start - pending_start), mode);
+      pending_start = i;
+      mode = new_mode;
+    }
+  }
+  // Text after the last recognised sequence is copied unchanged whatever the mode.
+  out.append(text.substr(pending_start));
+}
+
+std::u16string conv_JisToSjis(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() + 2);
+  append_JisToSjis(out, text);
+  return out;
+}
+
+std::u16string conv_JisRunToSjis(std::u16string_view run) {
+  std::u16string out;
+  append_jis_run(out, run);
+  return out;
+}
+
+std::u16string conv_KanaRunToSjis(std::u16string_view run) {
+  std::u16string out;
+  append_kana_run(out, run);
+  return out;
+}
+
+std::u16string conv_SjisToJis(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() * 2 + 8);
+  bool in_kanji = false;
+  for (char16_t c : text) {
+    const std::uint16_t code = c < 0x80 ? c : cp932::code_of(c);
+    if (code < 256) {
+      if (in_kanji) {
+        out.append(u"\x1B(J");
+        in_kanji = false;
+      }
+      out.push_back(c);
+      continue;
+    }
+    const int a = code >> 8;
+    const int b = code & 0xFF;
+    int j1;
+    if (a <= 0x9F) {
+      j1 = b < 0x9F ? 2 * a - 225 : 2 * a - 224;
+    } else {
+      j1 = b < 0x9F ? 2 * a - 353 : 2 * a - 352;
+    }
+    int j2;
+    if (b < 127) {
+      j2 = b - 31;
+    } else if (b < 159) {
+      j2 = b - 32;
+    } else {
+      j2 = b - 126;
+    }
+    if (!in_kanji) {
+      out.append(u"\x1B$B");
+      in_kanji = true;
+    }
+    out.push_back(cp932::char_of_byte(static_cast<std::uint8_t>(j1)));
+    out.push_back(cp932::char_of_byte(static_cast<std::uint8_t>(j2)));
+  }
+  if (in_kanji) out.append(u"\x1B(J");
+  return out;
+}
+
+EscapeChars read_EscapeChars(std::u16string_view text, std::size_t position, std::size_t count) {
+  EscapeChars result;
+  // Position 0 lies before the text: it gives no character, like any position outside it.
+  std::size_t start = position;
+  std::size_t count_left = count;
+  if (position == 0) {
+    start = 1;
+    if (count_left > 0) --count_left;
+  }
+  // Never more characters than the text has left, so a huge count costs nothing.
+  const std::size_t available = start - 1 < text.size() ? text.size() - (start - 1) : 0;
+  if (count_left > available) count_left = available;
+  result.chars.resize(count_left);
+  const std::size_t got = read_escape_chars(text, start - 1, count_left, result.chars.data(), result.skipped);
+  result.chars.resize(got);
+  return result;
+}
+
+}  // namespace kel

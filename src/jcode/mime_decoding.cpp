@@ -1,0 +1,170 @@
+#include "jcode/mime_decoding.h"
+
+#include <array>
+
+#include "jcode/cp932.h"
+#include "jcode/jis_conversion.h"
+#include "jcode/unit_search.h"
+
+namespace kel {
+namespace {
+
+using jcode_detail::find_text;
+using jcode_detail::kNotFound;
+
+constexpr char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::u16string_view kLowerPrefix = u"=?iso-2022-jp?B?";
+constexpr std::u16string_view kUpperPrefix = u"=?ISO-2022-JP?B?";
+constexpr std::u16string_view kSuffix = u"?=";
+
+// 6-bit value of each 7-bit character; every other character counts as 0.
+constexpr std::array<std::uint8_t, 128> make_value_table() {
+  std::array<std::uint8_t, 128> t{};
+  for (std::uint8_t v = 0; v < 64; ++v) t[kAlphabet[v]] = v;
+  return t;
+}
+constexpr std::array<std::uint8_t, 128> kValue = make_value_table();
+
+inline unsigned value_of(char16_t c) { return c < 128 ? kValue[c] : 0; }
+
+// Code of a character as the encoder reads it: one byte.
+inline unsigned byte_of(char16_t c) { return c < 0x80 ? c : cp932::low_byte(c); }
+
+}  // namespace
+
+void append_Base64Decoded(std::u16string& out, std::u16string_view base64) {
+  const std::size_t used = base64.size() / 4 * 4;
+  const std::size_t base = out.size();
+  out.resize(base + used / 4 * 3);
+  char16_t* const begin = out.data() + base;
+  char16_t* w = begin;
+  const char16_t* s = base64.data();
+  for (std::size_t i = 0; i < used; i += 4) {
+    const unsigned d1 = value_of(s[i]);
+    const unsigned d2 = value_of(s[i + 1]);
+    const unsigned d3 = value_of(s[i + 2]);
+    const unsigned d4 = value_of(s[i + 3]);
+    const unsigned b0 = d1 * 4 + (d2 & 0x30) / 16;
+    const unsigned b1 = (d2 & 0x0F) * 16 + (d3 & 0x3C) / 4;
+    const unsigned b2 = (d3 & 0x03) * 64 + d4;
+    // Zero bytes are dropped (the padding of the last group among them). Bytes below 0x80 are
+    // their own character.
+    if (b0 != 0) *w++ = b0 < 0x80 ? static_cast<char16_t>(b0) : cp932::char_of_byte(static_cast<std::uint8_t>(b0));
+    if (b1 != 0) *w++ = b1 < 0x80 ? static_cast<char16_t>(b1) : cp932::char_of_byte(static_cast<std::uint8_t>(b1));
+    if (b2 != 0) *w++ = b2 < 0x80 ? static_cast<char16_t>(b2) : cp932::char_of_byte(static_cast<std::uint8_t>(b2));
+  }
+  out.resize(base + static_cast<std::size_t>(w - begin));
+}
+
+std::u16string decode_Base64(std::u16string_view base64) {
+  std::u16string out;
+  append_Base64Decoded(out, base64);
+  return out;
+}
+
+char16_t Base64Encoder::next_char(std::u16string_view text, std::size_t length, std::size_t& position) {
+  if (length < position) {  // the data is used up: pad to a whole group, then stop
+    if ((position - 1) % 3 != 0) {
+      ++position;
+      return u'=';
+    }
+    base64Phase_ = 0;
+    return 0;
+  }
+  // Positions are 1-based; a character outside the text counts as 0.
+  const auto byte_at = [&](std::size_t pos) -> unsigned {
+    return pos >= 1 && pos <= text.size() ? byte_of(text[pos - 1]) : 0;
+  };
+  const unsigned c0 = byte_at(position);
+  const unsigned c1 = position < length ? byte_at(position + 1) : 0;
+  unsigned value;
+  switch (base64Phase_) {
+    case 0:
+      value = c0 / 4;
+      base64Phase_ = 1;
+      break;
+    case 1:
+      value = (c0 & 3) * 16 + c1 / 16;
+      ++position;
+      base64Phase_ = 2;
+      break;
+    case 2:
+      value = (c0 & 15) * 4 + c1 / 64;
+      ++position;
+      base64Phase_ = 3;
+      break;
+    default:
+      value = c0 & 63;
+      ++position;
+      base64Phase_ = 0;
+      break;
+  }
+  return kAlphabet[value];
+}
+
+std::u16string Base64Encoder::next_Base64Char(std::u16string_view text, std::size_t length, std::size_t& position) {
+  const char16_t c = next_char(text, length, position);
+  return c == 0 ? std::u16string() : std::u16string(1, c);
+}
+
+std::u16string make_EncodedWord(std::u16string_view text) {
+  const std::u16string jis = conv_SjisToJis(text);
+  std::u16string out;
+  out.reserve(kLowerPrefix.size() + (jis.size() + 2) / 3 * 4 + 8 + kSuffix.size());
+  out.append(kLowerPrefix);
+  Base64Encoder encoder;
+  std::size_t position = 1;
+  // Characters are drawn in groups of eight; the first call of a group decides whether the
+  // encoding goes on.
+  for (;;) {
+    const char16_t first = encoder.next_char(jis, jis.size(), position);
+    if (first == 0) break;
+    out.push_back(first);
+    for (int k = 0; k < 7; ++k) {
+      const char16_t c = encoder.next_char(jis, jis.size(), position);
+      if (c != 0) out.push_back(c);
+    }
+  }
+  out.append(kSuffix);
+  return out;
+}
+
+std::u16string decode_EncodedWords(std::u16string_view text) {
+  const std::size_t n = text.size();
+  std::u16string out;
+  out.reserve(n);
+  std::u16string bytes;  // decoded payload, reused for every word
+  std::size_t start = 0;
+  // Next occurrence of each prefix at or after start. Each is searched again only once start has
+  // passed it, so the text is searched once per prefix in all. Once the lower-case prefix is
+  // missing from some start on, it is missing for every later start too.
+  std::size_t next_lower = find_text(text, kLowerPrefix, 0);
+  std::size_t next_upper = kNotFound;
+  bool upper_searched = false;
+  while (start < n) {
+    if (next_lower != kNotFound && next_lower < start) next_lower = find_text(text, kLowerPrefix, start);
+    std::size_t word;
+    if (next_lower != kNotFound) {
+      word = next_lower;
+    } else {
+      if (!upper_searched || (next_upper != kNotFound && next_upper < start)) {
+        next_upper = find_text(text, kUpperPrefix, start);
+        upper_searched = true;
+      }
+      word = next_upper;
+    }
+    if (word == kNotFound) break;
+    out.append(text.substr(start, word - start));
+    const std::size_t payload_start = word + kLowerPrefix.size();
+    const std::size_t suffix = find_text(text, kSuffix, payload_start);
+    const std::size_t payload_end = suffix == kNotFound ? n : suffix;
+    bytes.clear();
+    append_Base64Decoded(bytes, text.substr(payload_start, payload_end - payload_start));
+    append_JisToSjis(out, bytes);
+    start = suffix == kNotFound ? n : suffix + kSuffix.size();
+  }
+  if (start < n) out.append(text.substr(start));
+  return out;
+}
+
+}  // namespace kel
