@@ -35,20 +35,19 @@ inline constexpr std::string_view kKeyTreeDSP = "treeDSP";
 inline constexpr std::string_view kKeyDBGlidwidthPrefix = "DBGlidwidth";  // + column index 0..9
 
 struct AppSettings {
-  std::u16string DataHld;    // data folder, normally ending with "/"
-  std::u16string TensouHld;  // transfer folder
-  std::u16string HomeADR;    // support page address
-  std::int32_t z = 0;        // kept unchanged between runs
-  std::int32_t left = 0;     // frame left, twips
-  std::int32_t top = 0;      // frame top, twips
-  std::int32_t width = 0;    // kept unchanged between runs
-  std::int32_t height = 0;   // kept unchanged between runs
-  std::uint8_t fontsz = 1;   // kept unchanged between runs
+  std::u16string DataHld;         // data folder, normally ending with "/"
+  std::u16string TensouHld;       // transfer folder
+  std::u16string HomeADR;         // support page address
+  std::int32_t z = 0;             // kept unchanged between runs
+  std::int32_t left = 0;          // frame left, twips
+  std::int32_t top = 0;           // frame top, twips
+  std::int32_t width = 0;         // kept unchanged between runs
+  std::int32_t height = 0;        // kept unchanged between runs
+  std::uint8_t fontsz = 1;        // kept unchanged between runs
   std::int32_t treeWidth = 1800;  // data-file tree width, twips
   std::int32_t treeDSP = 1;       // 0 hides the data-file tree
-  std::array<std::int32_t, kGridColumnCount> DBGlidwidth{1500, 1500, 1500, 1500, 1500,
-                                                          1500, 1500, 1500, 1500, 1500};
-  RecentFiles recentFiles;   // with currentRecent and checkedRecentItem
+  std::array<std::int32_t, kGridColumnCount> DBGlidwidth{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+  RecentFiles recentFiles;  // with currentRecent and checkedRecentItem
 
   bool operator==(const AppSettings&) const = default;
 };

@@ -15,18 +15,18 @@
 namespace kel {
 
 struct FieldRow {
-  std::u16string fieldName;     // a field of table "ログ"; empty = unused row
-  std::u16string label;         // shown before the value in the result list
-  std::int16_t showLabel = 0;   // options column "項目名表示"
-  std::int16_t showValue = 0;   // options column "項目表示"
-  std::int16_t order = 0;       // options column "表示順"
+  std::u16string fieldName;    // a field of table "ログ"; empty = unused row
+  std::u16string label;        // shown before the value in the result list
+  std::int16_t showLabel = 0;  // options column "項目名表示"
+  std::int16_t showValue = 0;  // options column "項目表示"
+  std::int16_t order = 0;      // options column "表示順"
 
   bool operator==(const FieldRow&) const = default;
 };
 
 struct ColourRow {
-  std::u16string areaName;      // the area's caption in the options window
-  std::uint32_t colour = 0;     // 0x00BBGGRR
+  std::u16string areaName;   // the area's caption in the options window
+  std::uint32_t colour = 0;  // 0x00BBGGRR
 
   bool operator==(const ColourRow&) const = default;
 };
@@ -36,8 +36,8 @@ inline constexpr int kColourRowCount = 21;
 inline constexpr int kNumberCount = 11;
 
 // Indexes into DisplayConfig::fieldRows, colours and numbers.
-inline constexpr int kSeparatorRow = 7;     // fieldRows[7].label is the line between records
-inline constexpr int kAreaCount = 5;        // colours[i] background, colours[5 + i] text of area i
+inline constexpr int kSeparatorRow = 7;  // fieldRows[7].label is the line between records
+inline constexpr int kAreaCount = 5;     // colours[i] background, colours[5 + i] text of area i
 enum DisplayArea : int { kAreaSearch = 0, kAreaData = 1, kAreaResult = 2, kAreaCodeInput = 3, kAreaCodeOutput = 4 };
 enum DisplayNumber : int { kHistoryCount = 0, kRewrapWidth = 1, kFontLarge = 2, kFontMedium = 3, kFontSmall = 4 };
 

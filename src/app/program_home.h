@@ -16,15 +16,15 @@ inline constexpr std::u16string_view kProgramName = u"kelkel";
 inline constexpr const char* kHomeEnvironmentVariable = "KELKEL_HOME";
 
 struct ProgramHome {
-  std::u16string folder;                  // absolute, ends with exactly one "/"
-  std::u16string name{kProgramName};      // "kelkel"
+  std::u16string folder;              // absolute, ends with exactly one "/"
+  std::u16string name{kProgramName};  // "kelkel"
 
-  std::u16string settings_text_path() const { return folder + name + u".ini"; }       // top, left, recent list
-  std::u16string display_config_path() const { return folder + name + u"2.ini"; }     // DisplayConfig
-  std::u16string template_path() const { return folder + u"Kel.org"; }                // templatePath
+  std::u16string settings_text_path() const { return folder + name + u".ini"; }    // top, left, recent list
+  std::u16string display_config_path() const { return folder + name + u"2.ini"; }  // DisplayConfig
+  std::u16string template_path() const { return folder + u"Kel.org"; }             // templatePath
   std::u16string readme_path() const { return folder + u"ReadMe.txt"; }
-  std::u16string default_data_folder() const { return folder + u"data/"; }            // DataHld default
-  std::u16string default_transfer_folder() const { return folder + u"kelkel/"; }      // TensouHld default
+  std::u16string default_data_folder() const { return folder + u"data/"; }        // DataHld default
+  std::u16string default_transfer_folder() const { return folder + u"kelkel/"; }  // TensouHld default
 };
 
 // The home of this run: KELKEL_HOME when set and not empty (made absolute), otherwise the folder

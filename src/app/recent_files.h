@@ -18,9 +18,9 @@ inline constexpr int kRecentMenuEntries = 21;  // mnuFileArray 0 (the design-tim
 
 struct RecentFiles {
   std::array<std::u16string, kRecentSlots> entries{};  // full paths, most recent first; "" = empty
-  std::int16_t currentRecent = -1;                      // index of the open data file; -1 = none
-  std::uint8_t checkedRecentItem = 0;                   // menu entry with the check mark; 0 = none
-  std::array<bool, kRecentMenuEntries> checked{};       // check mark of mnuFileArray i
+  std::int16_t currentRecent = -1;                     // index of the open data file; -1 = none
+  std::uint8_t checkedRecentItem = 0;                  // menu entry with the check mark; 0 = none
+  std::array<bool, kRecentMenuEntries> checked{};      // check mark of mnuFileArray i
 
   std::u16string& operator[](int i) { return entries[i]; }
   const std::u16string& operator[](int i) const { return entries[i]; }
@@ -69,7 +69,7 @@ std::u16string recent_Caption(int index, std::u16string_view path, std::u16strin
 // caption when i < historyCount (DisplayConfig numbers 0) and entry i is not empty, otherwise
 // hidden. Entry 0 is the design-time "-" (visible, in the hidden submenu). Check marks as in the
 // list.
-std::array<RecentMenuItem, kRecentMenuEntries> show_RecentMenu(const RecentFiles& list,
-                                                               std::u16string_view dataFolder, int historyCount);
+std::array<RecentMenuItem, kRecentMenuEntries> show_RecentMenu(const RecentFiles& list, std::u16string_view dataFolder,
+                                                               int historyCount);
 
 }  // namespace kel
