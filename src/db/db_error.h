@@ -27,6 +27,8 @@ inline constexpr int kObjectClosed = 3420;           // the database or record s
 inline constexpr int kTypeConversion = 3421;         // a value the field's type cannot hold
 inline constexpr int kCorrupt = 3049;                // the database file is damaged
 inline constexpr int kDiskFull = 3035;               // disk full / out of memory / I/O error
+inline constexpr int kNullNotAllowed = 3314;         // a required field (NOT NULL) left empty
+inline constexpr int kReadOnly = 3027;               // writing to a database opened read-only
 }  // namespace err
 
 class DbError : public std::runtime_error {

@@ -26,7 +26,8 @@ struct FieldInfo {
   FieldType type = FieldType::Memo;
   int size = 0;               // declared characters/bytes for Text; the engine's size otherwise
   bool required = false;      // NOT NULL
-  bool auto_increment = false;  // the counter (INTEGER PRIMARY KEY): never written by the program
+  bool auto_increment = false;  // the counter (INTEGER PRIMARY KEY AUTOINCREMENT): never written
+  bool row_id = false;          // the column is the table's row id (INTEGER PRIMARY KEY)
   std::string declared_type;  // as written in the schema
 
   int type_code() const { return static_cast<int>(type); }

@@ -1,0 +1,15 @@
+# Runs the SQL sources (in the given order) into a fresh database and moves it to OUTPUT, so that a
+# failed build never leaves a half-made template behind.
+set(partial "${OUTPUT}.partial")
+file(REMOVE "${partial}")
+set(commands)
+foreach(source IN LISTS SOURCES)
+  list(APPEND commands ".read '${source}'")
+endforeach()
+list(APPEND commands "VACUUM;")
+execute_process(COMMAND ${SQLITE3} -bail "${partial}" ${commands} RESULT_VARIABLE result ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+  file(REMOVE "${partial}")
+  message(FATAL_ERROR "Kel.org: ${error}")
+endif()
+file(RENAME "${partial}" "${OUTPUT}")

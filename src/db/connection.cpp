@@ -1,0 +1,403 @@
+#include "db/connection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "app/ignore_case.h"
+#include "db/criteria.h"
+#include "db/value_conversion.h"
+#include "jcode/utf8.h"
+
+namespace kel::db {
+
+namespace {
+
+std::u16string folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) c = fold_case(c);
+  return out;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  return it != text.end();
+}
+
+// True when the file starts with the SQLite header; the engine would otherwise take an empty file
+// for an empty database and write into it.
+bool has_database_header(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[16] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+constexpr std::size_t kKeysetCacheSize = 4;
+
+// The value of a declared default that is a plain literal (a number, a quoted text, TRUE/FALSE);
+// Null for none or for an expression.
+Value default_value(const FieldInfo& field, std::string_view sql, bool none) {
+  if (none || sql.empty()) return Value();
+  Value literal;
+  if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < sql.size(); ++i) {
+      text.push_back(sql[i]);
+      if (sql[i] == '\'' && i + 2 < sql.size() && sql[i + 1] == '\'') ++i;
+    }
+    literal = Value(utf8::to_utf16(text));
+  } else {
+    literal = Value(utf8::to_utf16(sql));
+  }
+  auto converted = convert_for_field(field, literal);
+  return converted ? *converted : Value();
+}
+
+}  // namespace
+
+int error_number_for(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB: return err::kNotADatabase;
+    case SQLITE_CORRUPT: return err::kCorrupt;
+    case SQLITE_CANTOPEN: return err::kCannotOpen;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return err::kCannotOpen;
+    case SQLITE_READONLY: return err::kReadOnly;
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR: return err::kDiskFull;
+    case SQLITE_CONSTRAINT: return (rc == SQLITE_CONSTRAINT_NOTNULL) ? err::kNullNotAllowed : err::kReservedError;
+    default: return err::kReservedError;
+  }
+}
+
+// ---- Statement
+
+Statement::Statement(Connection& connection, sqlite3_stmt* stmt, bool cached)
+    : connection_(&connection), stmt_(stmt), cached_(cached) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), stmt_(other.stmt_), cached_(other.cached_) {
+  other.stmt_ = nullptr;
+}
+
+Statement::~Statement() {
+  if (stmt_) connection_->release_statement(stmt_, cached_);
+}
+
+void Statement::bind(int index, const Value& value) {
+  int rc = SQLITE_OK;
+  switch (value.kind()) {
+    case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case Value::Kind::Boolean: rc = sqlite3_bind_int64(stmt_, index, value.boolean() ? 1 : 0); break;
+    case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, index, value.integer()); break;
+    case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, index, value.real()); break;
+    case Value::Kind::Text: {
+      std::string bytes = utf8::from_utf16(value.text());
+      rc = sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    case Value::Kind::Date: {
+      std::string bytes = storage_text(value.date());
+      rc = sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+  }
+  if (rc != SQLITE_OK) connection_->fail(rc);
+}
+
+void Statement::bind_int64(int index, std::int64_t value) {
+  int rc = sqlite3_bind_int64(stmt_, index, value);
+  if (rc != SQLITE_OK) connection_->fail(rc);
+}
+
+void Statement::bind_all(const std::vector<Value>& values, int first_index) {
+  for (std::size_t i = 0; i < values.size(); ++i) bind(first_index + static_cast<int>(i), values[i]);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  connection_->fail(rc);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string_view Statement::column_bytes(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string_view(reinterpret_cast<const char*>(text), size) : std::string_view();
+}
+
+Value Statement::column_raw(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, column));
+    default: return Value(utf8::to_utf16(column_bytes(column)));
+  }
+}
+
+Value Statement::column_value(int column, const FieldInfo& field) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: {
+      std::int64_t v = sqlite3_column_int64(stmt_, column);
+      if (field.type == FieldType::Boolean) return Value(v != 0);
+      if (field.type == FieldType::Double || field.type == FieldType::Single) return Value(static_cast<double>(v));
+      return Value(v);
+    }
+    case SQLITE_FLOAT: {
+      double v = sqlite3_column_double(stmt_, column);
+      if (field.type == FieldType::Boolean) return Value(v != 0.0);
+      return Value(v);
+    }
+    default: {
+      std::string_view bytes = column_bytes(column);
+      if (field.type == FieldType::Date) {
+        if (auto d = parse_storage_date(bytes)) return Value(*d);
+        std::u16string text = utf8::to_utf16(bytes);
+        if (auto d = parse_date_text(text)) return Value(*d);
+        return Value(std::move(text));
+      }
+      return Value(utf8::to_utf16(bytes));
+    }
+  }
+}
+
+// ---- Connection
+
+Connection::Connection(sqlite3* db, std::filesystem::path path, bool read_only)
+    : db_(db), path_(std::move(path)), read_only_(read_only) {}
+
+Connection::~Connection() { close(); }
+
+std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, bool read_only) {
+  const std::u16string shown = utf8::to_utf16(path.string());
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) throw_error(err::kFileNotFound, shown);
+  if (!std::filesystem::is_regular_file(status)) throw_error(err::kCannotOpen, shown);
+  {
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) throw_error(err::kCannotOpen, shown);
+  }
+  if (!has_database_header(path)) throw_error(err::kNotADatabase, shown);
+
+  sqlite3* raw = nullptr;
+  int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  std::shared_ptr<Connection> connection(new Connection(raw, path, read_only));
+  if (rc != SQLITE_OK) {
+    int number = error_number_for(rc);
+    connection->close();
+    throw_error(number, shown);
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, 3000);
+  try {
+    // Reading the schema is the first real read: it tells a damaged or foreign file.
+    connection->exec("SELECT count(*) FROM sqlite_master");
+    if (!read_only) {
+      // WAL with a full sync at each commit: a committed transaction survives a power cut. When
+      // the folder does not allow the journal files, the rollback journal stays in use.
+      sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      connection->exec("PRAGMA synchronous=FULL");
+    }
+    connection->exec("PRAGMA cache_size=-8192");
+  } catch (const DbError& e) {
+    connection->close();
+    throw DbError(e.number(), describe_error(e.number(), shown));
+  }
+  return connection;
+}
+
+sqlite3* Connection::handle() const {
+  if (!db_) throw_error(err::kObjectClosed);
+  return db_;
+}
+
+void Connection::close() noexcept {
+  if (!db_) return;
+  for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.stmt);
+  statements_.clear();
+  tables_.clear();
+  keysets_.clear();
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  transaction_depth = 0;
+  if (!read_only_) {
+    // Back to one self-contained file: copy the journal into the database and drop it.
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  }
+  if (sqlite3_close(db_) == SQLITE_BUSY) {
+    while (sqlite3_stmt* stray = sqlite3_next_stmt(db_, nullptr)) sqlite3_finalize(stray);
+    sqlite3_close(db_);
+  }
+  db_ = nullptr;
+}
+
+Statement Connection::prepare(const std::string& sql) {
+  sqlite3* db = handle();
+  auto it = statements_.find(sql);
+  if (it != statements_.end() && !it->second.in_use) {
+    it->second.in_use = true;
+    return Statement(*this, it->second.stmt, true);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    fail(rc);
+  }
+  if (it == statements_.end()) {
+    statements_.emplace(sql, CachedStatement{stmt, true});
+    return Statement(*this, stmt, true);
+  }
+  return Statement(*this, stmt, false);  // the cached one is busy: a private one
+}
+
+void Connection::release_statement(sqlite3_stmt* stmt, bool cached) {
+  if (!cached || !db_) {
+    if (!cached) sqlite3_finalize(stmt);
+    return;
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  for (auto& [sql, entry] : statements_)
+    if (entry.stmt == stmt) {
+      entry.in_use = false;
+      return;
+    }
+}
+
+void Connection::exec(const std::string& sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, &message);
+  sqlite3_free(message);
+  if (rc != SQLITE_OK) fail(rc);
+}
+
+void Connection::fail(int rc) const {
+  std::u16string detail = db_ ? utf8::to_utf16(sqlite3_errmsg(db_)) : std::u16string();
+  throw_error(error_number_for(rc), detail);
+}
+
+std::vector<std::u16string> Connection::table_names() {
+  std::vector<std::u16string> names;
+  Statement s = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  while (s.step()) names.push_back(utf8::to_utf16(s.column_bytes(0)));
+  return names;
+}
+
+std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
+  const std::u16string key = folded(name);
+  if (auto it = tables_.find(key); it != tables_.end()) return it->second;
+
+  std::string real_name, create_sql;
+  {
+    Statement s = prepare("SELECT name, sql FROM sqlite_master WHERE type = 'table'");
+    while (s.step()) {
+      std::u16string candidate = utf8::to_utf16(s.column_bytes(0));
+      if (equal_IgnoringCase(candidate, name)) {
+        real_name = std::string(s.column_bytes(0));
+        create_sql = std::string(s.column_bytes(1));
+        break;
+      }
+    }
+  }
+  if (real_name.empty()) throw_error(err::kTableNotFound, name);
+  if (contains_ignoring_case(create_sql, "WITHOUT ROWID")) throw_error(err::kOperationNotSupported, name);
+
+  auto info = std::make_shared<TableInfo>();
+  info->schema.name = utf8::to_utf16(real_name);
+  info->quoted_name = quote_identifier(info->schema.name);
+  const bool autoincrement = contains_ignoring_case(create_sql, "AUTOINCREMENT");
+  {
+    Statement s = prepare("SELECT name, type, \"notnull\", pk, dflt_value FROM pragma_table_info(?1)");
+    s.bind(1, Value(info->schema.name));
+    int primary_keys = 0;
+    int pk_field = -1;
+    while (s.step()) {
+      FieldInfo field = field_info_from_declaration(utf8::to_utf16(s.column_bytes(0)), s.column_bytes(1));
+      field.required = s.column_int64(2) != 0;
+      if (s.column_int64(3) > 0) {
+        ++primary_keys;
+        pk_field = static_cast<int>(info->schema.fields.size());
+      }
+      info->defaults.push_back(default_value(field, s.column_bytes(4), s.column_is_null(4)));
+      info->schema.fields.push_back(std::move(field));
+    }
+    if (primary_keys == 1) {
+      FieldInfo& pk = info->schema.fields[pk_field];
+      std::string type = pk.declared_type;
+      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (type == "INTEGER") {
+        pk.row_id = true;
+        pk.auto_increment = autoincrement;
+        pk.type = FieldType::Long;
+        pk.size = 4;
+      }
+    }
+  }
+  if (info->schema.fields.empty()) throw_error(err::kTableNotFound, name);
+  for (std::size_t i = 0; i < info->schema.fields.size(); ++i) {
+    if (i) info->select_list += ", ";
+    info->select_list += quote_identifier(info->schema.fields[i].name);
+  }
+  {
+    std::vector<std::string> index_names;
+    Statement s = prepare("SELECT name FROM pragma_index_list(?1)");
+    s.bind(1, Value(info->schema.name));
+    while (s.step()) index_names.emplace_back(s.column_bytes(0));
+    for (const std::string& index_name : index_names) {
+      IndexInfo index;
+      index.name = utf8::to_utf16(index_name);
+      Statement c = prepare("SELECT cid, name FROM pragma_index_info(?1) ORDER BY seqno");
+      c.bind(1, Value(index.name));
+      bool plain = true;
+      while (c.step()) {
+        std::int64_t cid = c.column_int64(0);
+        if (cid == -1)
+          index.columns.push_back(-1);
+        else if (cid < 0)
+          plain = false;
+        else
+          index.columns.push_back(info->schema.find(utf8::to_utf16(c.column_bytes(1))));
+      }
+      if (plain && !index.columns.empty()) info->indexes.push_back(std::move(index));
+    }
+  }
+  std::shared_ptr<const TableInfo> result = info;
+  tables_.emplace(key, result);
+  return result;
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Connection::cached_keyset(const std::string& key) const {
+  for (const CachedKeyset& entry : keysets_)
+    if (entry.key == key && entry.changes == changes_) return entry.keys;
+  return nullptr;
+}
+
+void Connection::cache_keyset(const std::string& key, std::shared_ptr<const std::vector<std::int64_t>> keys) {
+  keysets_.erase(std::remove_if(keysets_.begin(), keysets_.end(),
+                                [&](const CachedKeyset& e) { return e.key == key || e.changes != changes_; }),
+                 keysets_.end());
+  if (keysets_.size() >= kKeysetCacheSize) keysets_.erase(keysets_.begin());
+  keysets_.push_back(CachedKeyset{key, changes_, std::move(keys)});
+}
+
+}  // namespace kel::db

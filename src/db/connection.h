@@ -1,0 +1,134 @@
+#pragma once
+// The layer's own view of one SQLite connection: the handle, prepared statements kept for reuse,
+// the table schemas, a counter of the writes made through it (so record sets know when the rows
+// they cached or the keysets they share are stale) and the mapping of SQLite results to DbError.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/db_error.h"
+#include "db/schema.h"
+#include "db/value.h"
+
+namespace kel::db {
+
+class Connection;
+
+// A prepared statement in use: bindings and the step; reset on destruction so the connection can
+// hand it out again.
+class Statement {
+ public:
+  Statement(Connection& connection, sqlite3_stmt* stmt, bool cached);
+  Statement(Statement&& other) noexcept;
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement& operator=(Statement&&) = delete;
+
+  // Binds a value in its stored form (booleans 0/1, dates 'YYYY-MM-DD HH:MM:SS', texts UTF-8).
+  void bind(int index, const Value& value);
+  void bind_int64(int index, std::int64_t value);
+  void bind_all(const std::vector<Value>& values, int first_index = 1);
+  // True while there is a row; throws DbError on failure.
+  bool step();
+  // Steps to completion (for statements without rows).
+  void run();
+
+  std::int64_t column_int64(int column) const;
+  bool column_is_null(int column) const;
+  // A column as the field of type `field` gives it (see record_set.h for the rules).
+  Value column_value(int column, const FieldInfo& field) const;
+  // A column as stored, without field type (for keys compared in SQL).
+  Value column_raw(int column) const;
+  std::string_view column_bytes(int column) const;
+
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  Connection* connection_;
+  sqlite3_stmt* stmt_;
+  bool cached_;
+};
+
+struct IndexInfo {
+  std::u16string name;
+  std::vector<int> columns;  // field positions; -1 = the row id
+};
+
+struct TableInfo {
+  TableSchema schema;
+  std::vector<IndexInfo> indexes;
+  std::string quoted_name;
+  std::string select_list;  // every column, quoted, in table order
+  std::vector<Value> defaults;  // a new row's values before any is set (the declared defaults)
+};
+
+class Connection {
+ public:
+  static std::shared_ptr<Connection> open(const std::filesystem::path& path, bool read_only);
+  ~Connection();
+
+  bool is_open() const { return db_ != nullptr; }
+  // Throws err::kObjectClosed when closed.
+  sqlite3* handle() const;
+  const std::filesystem::path& path() const { return path_; }
+  bool read_only() const { return read_only_; }
+  void close() noexcept;
+
+  // A statement for fixed SQL (kept prepared while the connection is open).
+  Statement prepare(const std::string& sql);
+  void exec(const std::string& sql);
+
+  // Throws the DbError for an SQLite result code (with the connection's message as detail).
+  [[noreturn]] void fail(int rc) const;
+
+  // Tables, by name ignoring case. Throws err::kTableNotFound.
+  std::shared_ptr<const TableInfo> table(std::u16string_view name);
+  std::vector<std::u16string> table_names();
+
+  // Writes through this connection; record sets compare it with what they saw.
+  std::uint64_t change_count() const { return changes_; }
+  void note_change() { ++changes_; }
+
+  // Keysets shared between record sets with the same query while nothing was written.
+  std::shared_ptr<const std::vector<std::int64_t>> cached_keyset(const std::string& key) const;
+  void cache_keyset(const std::string& key, std::shared_ptr<const std::vector<std::int64_t>> keys);
+
+  int transaction_depth = 0;
+
+ private:
+  Connection(sqlite3* db, std::filesystem::path path, bool read_only);
+  void release_statement(sqlite3_stmt* stmt, bool cached);
+  friend class Statement;
+
+  sqlite3* db_;
+  std::filesystem::path path_;
+  bool read_only_;
+  std::uint64_t changes_ = 0;
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+  std::unordered_map<std::string, CachedStatement> statements_;
+  std::map<std::u16string, std::shared_ptr<const TableInfo>> tables_;  // key: folded name
+  struct CachedKeyset {
+    std::string key;
+    std::uint64_t changes = 0;
+    std::shared_ptr<const std::vector<std::int64_t>> keys;
+  };
+  std::vector<CachedKeyset> keysets_;
+};
+
+// The DbError number for an SQLite result code.
+int error_number_for(int sqlite_result);
+
+}  // namespace kel::db

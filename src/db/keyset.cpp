@@ -1,0 +1,121 @@
+// Building a dynaset's keyset: the row ids that pass its criteria, in its order. The sorts read
+// only indexes ("SELECT rowid" is answered from the smallest index, a key order from the key's
+// index), so a million mails are ordered without reading their bodies.
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/record_set_impl.h"
+
+namespace kel::db {
+
+namespace {
+
+std::vector<std::int64_t> collect(Connection& c, const std::string& sql, const std::vector<Value>& params) {
+  std::vector<std::int64_t> ids;
+  Statement s = c.prepare(sql);
+  s.bind_all(params);
+  while (s.step()) ids.push_back(s.column_int64(0));
+  return ids;
+}
+
+// Sorts ids that come as a few ascending runs (an index scan gives one run per key value) by
+// merging the runs, or with a plain sort when there are many.
+void sort_ids(std::vector<std::int64_t>& ids) {
+  std::vector<std::size_t> run_starts{0};
+  for (std::size_t i = 1; i < ids.size(); ++i)
+    if (ids[i] < ids[i - 1]) {
+      run_starts.push_back(i);
+      if (run_starts.size() > 8) {
+        std::sort(ids.begin(), ids.end());
+        return;
+      }
+    }
+  for (std::size_t r = 1; r < run_starts.size(); ++r) {
+    std::size_t end = r + 1 < run_starts.size() ? run_starts[r + 1] : ids.size();
+    std::inplace_merge(ids.begin(), ids.begin() + run_starts[r], ids.begin() + end);
+  }
+}
+
+// The ids in the order of one key column, descending, equal keys by ascending id: the index read
+// backwards (descending ids within equal keys), each run of equal keys turned round.
+std::vector<std::int64_t> descending_by_key(Connection& c, const TableInfo& table, const std::string& key,
+                                            const CompiledCriteria& criteria) {
+  std::vector<std::int64_t> ids;
+  Statement s = c.prepare("SELECT rowid, " + key + " FROM " + table.quoted_name + where_clause(criteria) +
+                          " ORDER BY " + key + " DESC, rowid DESC");
+  s.bind_all(criteria.params);
+  std::string previous;
+  int previous_type = -1;
+  std::size_t run_start = 0;
+  while (s.step()) {
+    int type = sqlite3_column_type(s.handle(), 1);
+    std::string_view bytes = type == SQLITE_NULL ? std::string_view() : s.column_bytes(1);
+    if (type != previous_type || bytes != previous) {
+      std::reverse(ids.begin() + run_start, ids.end());
+      run_start = ids.size();
+      previous.assign(bytes);
+      previous_type = type;
+    }
+    ids.push_back(s.column_int64(0));
+  }
+  std::reverse(ids.begin() + run_start, ids.end());
+  return ids;
+}
+
+// Keeps the ids of `ordered` that are in `hits`, in their order.
+void keep_hits(std::vector<std::int64_t>& ordered, std::vector<std::int64_t> hits) {
+  std::sort(hits.begin(), hits.end());
+  const std::int64_t max_id = hits.empty() ? 0 : hits.back();
+  if (!hits.empty() && hits.front() >= 0 && max_id < (std::int64_t{1} << 28)) {
+    std::vector<bool> member(static_cast<std::size_t>(max_id) + 1);
+    for (std::int64_t id : hits) member[id] = true;
+    std::erase_if(ordered, [&](std::int64_t id) { return id < 0 || id > max_id || !member[id]; });
+  } else {
+    std::erase_if(ordered, [&](std::int64_t id) { return !std::binary_search(hits.begin(), hits.end(), id); });
+  }
+}
+
+std::int64_t largest_id(Connection& c, const TableInfo& table) {
+  Statement s = c.prepare("SELECT max(rowid) FROM " + table.quoted_name);
+  s.step();
+  return s.column_int64(0);
+}
+
+}  // namespace
+
+std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, const CompiledCriteria& criteria,
+                                       const CompiledSort& order) {
+  const TableSchema& schema = table.schema;
+  const bool by_row_id = order.terms.empty() || (order.terms.size() == 1 && schema.fields[order.terms[0].field].row_id);
+  if (by_row_id) {
+    std::vector<std::int64_t> ids =
+        collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria), criteria.params);
+    sort_ids(ids);
+    if (!order.terms.empty() && order.terms[0].descending) std::reverse(ids.begin(), ids.end());
+    return ids;
+  }
+  if (order.terms.size() > 1)
+    return collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria) + " ORDER BY " + order.order_sql,
+                   criteria.params);
+
+  const SortTerm& term = order.terms[0];
+  const std::string key = quote_identifier(schema.fields[term.field].name);
+  auto ordered_rows = [&](const CompiledCriteria& where) {
+    if (term.descending) return descending_by_key(c, table, key, where);
+    return collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(where) + " ORDER BY " + key + ", rowid",
+                   where.params);
+  };
+  if (criteria.empty()) return ordered_rows(criteria);
+
+  // With criteria: few hits are sorted by the engine; many are picked out of the key's order.
+  std::vector<std::int64_t> hits =
+      collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria), criteria.params);
+  if (hits.empty()) return hits;
+  if (static_cast<std::int64_t>(hits.size()) * 8 < largest_id(c, table)) return ordered_rows(criteria);
+  std::vector<std::int64_t> ordered = ordered_rows(CompiledCriteria{});
+  keep_hits(ordered, std::move(hits));
+  return ordered;
+}
+
+}  // namespace kel::db
