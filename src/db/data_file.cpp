@@ -1,0 +1,31 @@
+#include "db/data_file.h"
+
+#include "db/messages.h"
+
+namespace kel::db {
+
+bool has_sender_field(const RecordSet& log_set) { return log_set.field_index(u"差出人") >= 0; }
+
+DataFileTest test_data_file(const std::filesystem::path& path, std::u16string_view shown_path) {
+  DataFileTest result;
+  try {
+    Database db = Database::open(path, OpenOptions{.read_only = true});
+    RecordSet log_set = db.open_record_set(u"ログ", RecordSetType::Dynaset);
+    if (!has_sender_field(log_set)) {
+      result.verdict = DataFileVerdict::NotADataFile;
+      result.message = not_a_data_file_message(shown_path);
+      return result;
+    }
+    db.open_record_set(u"format", RecordSetType::Dynaset);
+    db.open_record_set(u"名称", RecordSetType::Dynaset);
+    result.verdict = DataFileVerdict::Accepted;
+  } catch (const DbError& e) {
+    result.verdict = DataFileVerdict::CannotOpen;
+    result.message = cannot_open_message(shown_path);
+    result.error_number = e.number();
+    result.error_description = e.description();
+  }
+  return result;
+}
+
+}  // namespace kel::db

@@ -1,0 +1,128 @@
+#pragma once
+// The data-file lifecycle of the record browser, free of windows: creating a data file from the
+// template, opening and validating one (at start, by path, from the tree, from the open-data
+// panel, from the recent list), closing it, the data-file tree's entries, deleting a data file,
+// new data files by name, the frame caption, and compaction and repair. It talks to the person
+// through kel::UserInterface; the desktop program mirrors the state it exposes (the bound path,
+// the caption, the tree entries) in its widgets.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/program_home.h"
+#include "core/user_interface.h"
+#include "db/database.h"
+
+namespace kel::db {
+
+// One node of the data-file tree: the root (the data folder) or a data file in it.
+struct TreeEntry {
+  std::u16string text;  // root: DataHld as stored; file: the file name without its last 4 characters
+  std::u16string path;  // the file's real path (root: DataHld)
+  bool is_root = false;
+};
+
+// Progress of compaction and repair: a stage text and a percentage (0..100).
+using ProgressHook = std::function<void(std::u16string_view stage, int percent)>;
+
+struct CompactionResult {
+  bool ran = false;           // false: nothing was open, or the scratch file could not be made
+  bool succeeded = false;     // the rebuilt file replaced the data file
+  bool was_damaged = false;   // repair found damage and salvaged the readable rows
+  std::int64_t rows_salvaged = 0;
+  std::int64_t tables_unreadable = 0;  // tables of which no row could be read
+  std::u16string error;       // the engine's description when it failed
+};
+
+class DataFiles {
+ public:
+  DataFiles(UserInterface& ui, AppSettings& settings, ProgramHome home);
+  ~DataFiles();
+  DataFiles(const DataFiles&) = delete;
+  DataFiles& operator=(const DataFiles&) = delete;
+
+  // ---- What the browser holds while a data file is open.
+  bool is_open() const { return dataDb_.is_open() && baseSet_.is_open(); }
+  Database& dataDb() { return dataDb_; }
+  RecordSet& baseSet() { return baseSet_; }   // dynaset over "ログ"
+  RecordSet& nameSet() { return nameSet_; }   // dynaset over "名称" of the data file
+  Database& templateDb() { return templateDb_; }
+  RecordSet& formatSet() { return formatSet_; }  // dynaset over "format" of the template
+  // The bound data file (Data1's database name); "" when none.
+  const std::u16string& bound_path() const { return bound_path_; }
+  // The frame caption: "KelKel [ name ] ".
+  const std::u16string& caption() const { return caption_; }
+  const ProgramHome& home() const { return home_; }
+  std::u16string template_path() const { return home_.template_path(); }
+  // The compaction's scratch file: program folder & "rec_m78.mdb".
+  std::u16string scratch_path() const { return home_.folder + u"rec_m78.mdb"; }
+
+  // Called after a data file was bound (the view resets its sort key and direction and shows the
+  // new file) and after the browser was unbound.
+  std::function<void(const std::u16string& path)> on_bound;
+  std::function<void()> on_unbound;
+  // Called at the end of a compaction: clear the search conditions as "検索条件クリアー(&C)" does.
+  std::function<void()> on_clear_search;
+
+  // ---- The algorithms.
+  // Makes sure a data file exists at `tmp` (a byte copy of the template); returns `tmp`, or ""
+  // when it had to be created and the template is missing (message shown) or the copy failed.
+  std::u16string New_File(const std::u16string& tmp);
+  // Opens the template and its "format" dynaset; false (nothing open) on failure.
+  bool open_org();
+  void close_org();
+  // Opens and validates a data file; returns `failed`: 0 on success, 1 on failure (message shown).
+  int open_DataFile(const std::u16string& path);
+  void close_DataFile();
+  // Opens a data file chosen by the user (tree, panel, new file, recent list); true on success.
+  // On success the browser activates itself (the caller's job).
+  bool dbopen(const std::u16string& fname);
+  // Chooses and opens the data file at start.
+  void open_StartFile();
+
+  // The data-file tree: the root, then the "*.mdb" files (any letter case) directly in DataHld,
+  // sorted by name ignoring case.
+  std::vector<TreeEntry> TreeView() const;
+  // 1-based index of the node of the bound file in `entries` (root = 1), 0 when none.
+  int select_TreeNode(const std::vector<TreeEntry>& entries) const;
+  // The name shown between "[ " and " ]" in the caption.
+  std::u16string seldata() const;
+
+  // "新規データ(&N)": asks for a name and creates the file; returns the new file's path (the
+  // caller adds the node and opens it, as the node click does), or nullopt when nothing was made.
+  std::optional<std::u16string> new_DataFile();
+  // The name an answer of the input box gives (cut before its first ".", then after every "\"
+  // and "/"); "" when nothing is left.
+  static std::u16string new_file_name(std::u16string_view answer);
+
+  // Popup "削除" on a file node: asks, then deletes; true when the file was deleted (the caller
+  // removes the node and selects the node of seldata). The open data file is never deleted.
+  bool delete_DataFile(const TreeEntry& node);
+
+  // "データの圧縮(&C)" (mode 0) and "データの修復(&R)" (mode 1).
+  CompactionResult compact_DataFile(int mode, const ProgressHook& progress = {});
+
+ private:
+  void set_caption(const std::u16string& path);
+  std::u16string data_folder() const;
+
+  UserInterface& ui_;
+  AppSettings& settings_;
+  ProgramHome home_;
+  Database dataDb_;
+  RecordSet baseSet_;
+  RecordSet nameSet_;
+  Database templateDb_;
+  RecordSet formatSet_;
+  std::u16string bound_path_;
+  std::u16string caption_;
+};
+
+// The caption before any file was opened.
+inline constexpr std::u16string_view kBrowserCaption = u"KelKel [ ]";
+
+}  // namespace kel::db
