@@ -20,14 +20,38 @@ bool keeps_following_break(char16_t c) {
   return c == kFullStop || c == kHalfWidthFullStop || c == kClosingCornerBracket;
 }
 
+bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// What the walk needs to know of a character, one byte per UTF-16 unit.
+constexpr std::uint8_t kColumnsMask = 0x03;  // 1 or 2 columns
+constexpr std::uint8_t kLineEnd = 0x04;      // CR or LF
+constexpr std::uint8_t kCutBlank = 0x08;     // deleted by the cut variant
+constexpr std::uint8_t kSurrogate = 0x10;    // may start a pair
+
+struct CharacterKinds {
+  std::uint8_t kind[0x10000];
+  CharacterKinds() {
+    for (std::uint32_t c = 0; c < 0x10000; ++c) {
+      const auto ch = static_cast<char16_t>(c);
+      // A high surrogate has no Shift JIS code, so a surrogate pair counts as one column.
+      std::uint8_t k = cp932::is_double_byte(ch) ? 2 : 1;
+      if (ch == kCr || ch == kLf) k |= kLineEnd;
+      if (is_cut_blank(ch)) k |= kCutBlank;
+      if (is_high_surrogate(ch)) k |= kSurrogate;
+      kind[c] = k;
+    }
+  }
+};
+
+const CharacterKinds& character_kinds() {
+  static const CharacterKinds* kinds = new CharacterKinds();  // never destroyed
+  return *kinds;
+}
+
 // UTF-16 units of the character that starts at i: 2 for a surrogate pair, else 1.
 std::size_t units_at(std::u16string_view text, std::size_t i) {
-  const char16_t c = text[i];
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-    const char16_t next = text[i + 1];
-    if (next >= 0xDC00 && next <= 0xDFFF) return 2;
-  }
-  return 1;
+  return is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1]) ? 2 : 1;
 }
 
 // At least two characters start at or after position j.
@@ -35,10 +59,11 @@ bool two_characters_from(std::u16string_view text, std::size_t j) {
   return j < text.size() && j + units_at(text, j) < text.size();
 }
 
-// A high surrogate has no Shift JIS code, so a surrogate pair counts as one column.
-int columns_of(char16_t c) {
-  if (c < 0x80) return 1;
-  return cp932::is_double_byte(c) ? 2 : 1;
+// Upper bound of the output length: every inserted break ends a line of at least width - 1
+// columns, so of at least (width - 1 + 1) / 2 characters of the input.
+std::size_t output_bound(std::size_t n, int width) {
+  const std::size_t per_line = static_cast<std::size_t>(width) / 2;
+  return n + 2 * (n / (per_line == 0 ? 1 : per_line) + 1);
 }
 
 }  // namespace
@@ -48,16 +73,35 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
   if (n == 0 || lenmoji < 1) return std::u16string(tmp);
   const int width = 2 * static_cast<int>(lenmoji);
   const bool cut_blanks = csw == kRewrapCutBlanks;
+  const std::uint8_t* const kinds = character_kinds().kind;
+  // Characters that the plain run below may not take: they need one of the rules.
+  const std::uint8_t needs_rules = kLineEnd | kSurrogate | (cut_blanks ? kCutBlank : 0);
 
   // Everything before the current character is final and lives in `out`; everything after it is
   // still the untouched rest of `tmp`. Deletions advance `i`, insertions append to `out`.
   std::u16string out;
-  out.reserve(n + n / 16 + 16);
+  out.reserve(output_bound(n, width));
   std::size_t i = 0;  // first unit of the current character
   int column = 0;
   for (;;) {
+    // Plain run: characters that no rule touches and that leave room on the line are copied as
+    // they stand.
+    std::size_t run_end = i;
+    while (run_end < n) {
+      const std::uint8_t kind = kinds[tmp[run_end]];
+      const int columns = kind & kColumnsMask;
+      if ((kind & needs_rules) || column + columns >= width) break;
+      column += columns;
+      ++run_end;
+    }
+    if (run_end != i) {
+      out.append(tmp.data() + i, run_end - i);
+      i = run_end;
+      if (i >= n) break;
+    }
+
     if (cut_blanks) {
-      while (is_cut_blank(tmp[i]) && i + 1 < n) ++i;
+      while ((kinds[tmp[i]] & kCutBlank) && i + 1 < n) ++i;
     }
     if (tmp[i] == kCr && !out.empty() && i + 1 < n && tmp[i + 1] == kLf && two_characters_from(tmp, i + 2) &&
         !keeps_following_break(out.back())) {
@@ -65,23 +109,25 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
     }
 
     const char16_t c = tmp[i];
-    if (c == kCr || c == kLf) {
+    const std::uint8_t kind = kinds[c];
+    if (kind & kLineEnd) {
       column = 0;
     } else {
-      column += columns_of(c);
+      column += kind & kColumnsMask;
       if (column > width) {
-        out += u"\r\n";  // does not fit: take it again on the new line
+        out.push_back(kCr);  // does not fit: take it again on the new line
+        out.push_back(kLf);
         column = 0;
         continue;
       }
     }
 
-    const std::size_t units = units_at(tmp, i);
-    out.append(tmp.substr(i, units));
-    i += units;
+    out.push_back(c);
+    if (++i < n && (kind & kSurrogate) && is_low_surrogate(tmp[i])) out.push_back(tmp[i++]);
     if (i >= n) break;
     if (column == width && tmp[i] != kCr) {
-      out += u"\r\n";
+      out.push_back(kCr);
+      out.push_back(kLf);
       column = 0;
     }
   }
