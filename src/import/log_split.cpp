@@ -1,0 +1,54 @@
+#include "import/log_split.h"
+
+#include "db/db_error.h"
+#include "import/log_cut.h"
+#include "import/mail_store.h"
+#include "import/progress.h"
+
+namespace kel {
+
+void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::int64_t sequence) {
+  if (ui.question(failure_Report(failure, sequence), Answer::Yes) == Answer::No) stopFlag = 1;
+}
+
+namespace {
+
+ImportFailure engine_Failure(const db::DbError& e) {
+  ImportFailure f;
+  f.number = e.number();
+  f.description = e.description();
+  return f;  // row 10: no field name, no value
+}
+
+}  // namespace
+
+int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_view text, std::int64_t sequence,
+                  std::int16_t formatno, UserInterface& ui) {
+  MailCut cut = cut_LogText(rules, text);
+  bool failed = false;
+  for (const ImportFailure& f : cut.failures) {
+    report_ImportFailure(ui, f, sequence);
+    failed = true;
+  }
+
+  int result = 0;
+  bool checking = true;
+  try {
+    if (check_Duplicate(logSet, cut.criteria) == 1) {
+      checking = false;
+      result = add_LogRecord(logSet, rules, formatno, cut.values);
+    }
+  } catch (const db::DbError& e) {
+    ImportFailure f = engine_Failure(e);
+    if (checking && e.number() == db::err::kCriteriaSyntax) {
+      f.date_criterion = true;
+      f.value = cut.criteria[MailCriteria::kDate];
+    }
+    report_ImportFailure(ui, f, sequence);
+    failed = true;
+    result = 0;
+  }
+  return failed ? -1 : result;
+}
+
+}  // namespace kel

@@ -1,0 +1,28 @@
+#pragma once
+// split_LogText: one mail text through the cut, the failure reports, the duplicate check and the
+// record store.
+//
+// Each failure (met in the cut, or an engine refusal in the check or the store) is put to the
+// person as a Yes/No question (failure_Report). Yes goes on; No sets stopFlag, so the mail is not
+// stored and the run ends after this file. After any failure the result is -1, even when the mail
+// was stored in the end.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/user_interface.h"
+#include "db/record_set.h"
+#include "import/import_failures.h"
+#include "import/import_format.h"
+
+namespace kel {
+
+// Asks the failure question; the answer No sets stopFlag.
+void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::int64_t sequence);
+
+// 1 stored, 0 not stored (duplicate, or stop requested), -1 a failure was reported. `sequence` is
+// the 0-based number of the file in the run (shown in failure reports); `formatno` the format's id.
+int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_view text, std::int64_t sequence,
+                  std::int16_t formatno, UserInterface& ui);
+
+}  // namespace kel

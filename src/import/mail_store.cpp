@@ -1,0 +1,99 @@
+#include "import/mail_store.h"
+
+#include "db/date_time.h"
+#include "db/db_error.h"
+#include "import/progress.h"
+#include "jcode/cp932.h"
+
+namespace kel {
+namespace {
+
+// The stored field equals the criterion, or is null (which never counts as different).
+bool field_matches(const db::Value& stored, const std::u16string& criterion) {
+  if (criterion.empty() || stored.is_null()) return true;
+  if (stored.kind() == db::Value::Kind::Text) return stored.text() == criterion;
+  return stored.to_text() == criterion;
+}
+
+bool same_date(const db::Value& stored, const std::optional<db::DateTime>& date) {
+  if (!date) return stored.is_null();
+  return stored.kind() == db::Value::Kind::Date && stored.date() == *date;
+}
+
+int field_of(const db::RecordSet& set, std::u16string_view name) {
+  const int index = set.field_index(name);
+  if (index < 0) db::throw_error(db::err::kItemNotFound, name);
+  return index;
+}
+
+}  // namespace
+
+int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
+  const std::u16string& date_text = criteria[MailCriteria::kDate];
+  const int date_field = field_of(logSet, kFieldDate);
+  const int subject_field = field_of(logSet, kFieldSubject);
+  const int sender_field = field_of(logSet, kFieldSender);
+  const int recipient_field = field_of(logSet, kFieldRecipient);
+
+  std::optional<db::DateTime> date;
+  if (date_text.empty()) {
+    logSet.seek_equal(db::Value());
+  } else {
+    logSet.seek_equal(db::Value(date_text));  // refuses a text that is no date (3077)
+    date = db::parse_date_text(date_text);
+  }
+  if (logSet.no_match()) return 1;
+  while (true) {
+    if (field_matches(logSet.value(subject_field), criteria[MailCriteria::kSubject]) &&
+        field_matches(logSet.value(sender_field), criteria[MailCriteria::kSender]) &&
+        field_matches(logSet.value(recipient_field), criteria[MailCriteria::kRecipient]))
+      return 0;
+    logSet.move_next();
+    if (logSet.eof() || !logSet.has_current()) return 1;
+    if (!same_date(logSet.value(date_field), date)) return 1;
+  }
+}
+
+std::u16string cut_ToByteLength(std::u16string_view text, std::size_t max_bytes) {
+  if (text.size() * 2 <= max_bytes) return std::u16string(text);
+  std::size_t bytes = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const std::size_t width = cp932::is_double_byte(text[i]) ? 2 : 1;
+    if (bytes + width > max_bytes) break;
+    bytes += width;
+  }
+  return std::u16string(text.substr(0, i));
+}
+
+int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, const FieldValues& values) {
+  logSet.add_new();
+  try {
+    for (int i = 0; i < kRuleRows; ++i) {
+      const std::u16string& name = rules[static_cast<std::size_t>(i)].name;
+      const std::u16string& value = values[static_cast<std::size_t>(i)];
+      if (name.empty() || value.empty()) continue;
+      const int field = field_of(logSet, name);
+      const db::Value current = logSet.value(field);
+      std::u16string content = current.is_null() ? std::u16string() : current.to_text();
+      content += value;
+      const db::FieldInfo& info = logSet.field(field);
+      if (info.type == db::FieldType::Text && info.size > 0) {
+        content = cut_ToByteLength(content, static_cast<std::size_t>(info.size));
+      }
+      logSet.set_value(field, db::Value(std::move(content)));
+    }
+    logSet.set_value(field_of(logSet, kFieldFormatNo), db::Value(static_cast<std::int64_t>(formatno)));
+    if (stopFlag.load() != 0) {
+      logSet.cancel_update();
+      return 0;
+    }
+    logSet.update();
+    return 1;
+  } catch (...) {
+    if (logSet.edit_mode() != db::EditMode::None) logSet.cancel_update();
+    throw;
+  }
+}
+
+}  // namespace kel
