@@ -1,0 +1,362 @@
+#include "db/data_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/ignore_case.h"
+#include "app/recent_files.h"
+#include "db/compaction.h"
+#include "db/data_file.h"
+#include "db/messages.h"
+#include "jcode/utf8.h"
+
+namespace kel::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::u16string_view kExtension = u".mdb";
+constexpr std::u16string_view kDefaultDataFile = u"Kel.mdb";
+
+bool is_separator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// The path less its last 4 characters (the extension).
+std::u16string without_extension(std::u16string_view path) {
+  return std::u16string(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0));
+}
+
+bool same_file(std::u16string_view a, std::u16string_view b) {
+  if (a.empty() || b.empty()) return false;
+  if (equal_IgnoringCase(a, b)) return true;
+  std::error_code ec;
+  return fs::equivalent(to_fs_path(a), to_fs_path(b), ec);
+}
+
+// A file name, from the folder listing, equal to `name` ignoring case.
+bool folder_has_name(const std::u16string& folder, std::u16string_view name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(to_fs_path(folder), ec), end; !ec && it != end; it.increment(ec))
+    if (equal_IgnoringCase(from_fs_path(it->path().filename()), name)) return true;
+  return false;
+}
+
+}  // namespace
+
+DataFiles::DataFiles(UserInterface& ui, AppSettings& settings, ProgramHome home)
+    : ui_(ui), settings_(settings), home_(std::move(home)) {}
+
+DataFiles::~DataFiles() {
+  formatSet_.close();
+  templateDb_.close();
+  nameSet_.close();
+  baseSet_.close();
+  dataDb_.close();
+}
+
+std::u16string DataFiles::data_folder() const { return settings_.DataHld; }
+
+// ---- Template and new files
+
+std::u16string DataFiles::New_File(const std::u16string& tmp) {
+  if (file_exists(tmp)) return tmp;
+  if (!file_exists(template_path())) {
+    ui_.message(std::u16string(kTemplateMissingMessage));
+    return u"";
+  }
+  close_org();
+  std::error_code ec;
+  const fs::path target = to_fs_path(tmp);
+  bool copied = !tmp.empty() && fs::copy_file(to_fs_path(template_path()), target, fs::copy_options::none, ec) &&
+                sync_file(target);
+  if (!copied) {
+    if (!tmp.empty() && !fs::is_directory(target, ec)) fs::remove(target, ec);
+    ui_.message(cannot_create_message(tmp));
+  } else {
+    sync_folder(target.parent_path());
+  }
+  open_org();
+  return copied ? tmp : u"";
+}
+
+bool DataFiles::open_org() {
+  close_org();
+  try {
+    templateDb_ = Database::open(to_fs_path(template_path()), OpenOptions{.read_only = true});
+    formatSet_ = templateDb_.open_record_set(u"format", RecordSetType::Dynaset);
+    return true;
+  } catch (const DbError&) {
+    close_org();
+    return false;
+  }
+}
+
+void DataFiles::close_org() {
+  formatSet_.close();
+  templateDb_.close();
+}
+
+// ---- Opening and closing
+
+int DataFiles::open_DataFile(const std::u16string& path) {
+  try {
+    dataDb_ = Database::open(to_fs_path(path));
+    baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
+    if (!has_sender_field(baseSet_)) {
+      ui_.message(not_a_data_file_message(path));
+      baseSet_.close();
+      dataDb_.close();
+      set_caption(path);
+      return 1;
+    }
+    dataDb_.open_record_set(u"format", RecordSetType::Dynaset);
+    nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
+    if (!open_org()) throw_error(err::kCannotOpen, template_path());
+  } catch (const std::exception&) {
+    nameSet_.close();
+    baseSet_.close();
+    dataDb_.close();
+    close_org();
+    ui_.message(cannot_open_message(path));
+    return 1;
+  }
+  bound_path_ = path;
+  if (on_bound) on_bound(path);
+  set_caption(path);
+  return 0;
+}
+
+void DataFiles::close_DataFile() {
+  nameSet_.close();
+  baseSet_.close();
+  dataDb_.close();
+  close_org();
+  bound_path_.clear();
+  if (on_unbound) on_unbound();
+}
+
+bool DataFiles::dbopen(const std::u16string& fname) {
+  if (!ends_with_IgnoringCase(fname, kExtension)) {
+    ui_.message(wrong_extension_message(fname));
+    return false;
+  }
+  RecentFiles& recent = settings_.recentFiles;
+  if (recent.currentRecent >= 0) close_DataFile();
+  const std::u16string path = New_File(fname);
+  if (path.empty()) return false;  // template missing or the file could not be made (message shown)
+  const int saved = recent.currentRecent;
+  add_RecentFile(recent, path);
+  if (open_DataFile(recent[recent.currentRecent]) != 0) {
+    remove_RecentFile(recent, path);
+    recent.currentRecent = static_cast<std::int16_t>(saved);
+    check_RecentItem(recent, saved + 1);
+    return false;
+  }
+  return true;
+}
+
+void DataFiles::open_StartFile() {
+  RecentFiles& recent = settings_.recentFiles;
+  const std::u16string folder = data_folder();
+  const std::u16string default_path = with_trailing_slash(folder) + std::u16string(kDefaultDataFile);
+  bool default_failed = false;
+  for (;;) {
+    if (!recent[0].empty())
+      check_RecentItem(recent, 1);
+    else
+      recent.currentRecent = -1;
+
+    // Only a file directly in the data folder is reopened.
+    if (!recent[0].empty()) {
+      const std::u16string& entry = recent[0];
+      bool direct = find_IgnoringCase(entry, folder) != std::u16string::npos && entry.size() > folder.size();
+      if (direct) {
+        std::u16string_view rest = std::u16string_view(entry).substr(folder.size());
+        direct = std::find_if(rest.begin() + 1, rest.end(), is_separator) == rest.end();
+      }
+      if (!direct) recent[0].clear();
+    }
+
+    if (recent[0].empty()) {
+      // The default file already failed once: start without a data file rather than loop.
+      if (default_failed) {
+        recent.currentRecent = -1;
+        return;
+      }
+      if (file_exists(default_path)) {
+        add_RecentFile(recent, default_path);
+      } else {
+        std::u16string made = New_File(default_path);
+        if (!made.empty()) add_RecentFile(recent, made);
+      }
+    }
+    if (recent[0].empty()) {
+      recent.currentRecent = -1;
+      return;
+    }
+    const std::u16string candidate = recent[0];
+    if (open_DataFile(candidate) == 0) return;
+    if (equal_IgnoringCase(candidate, default_path)) default_failed = true;
+    remove_RecentFile(recent, candidate);
+  }
+}
+
+// ---- Caption and tree
+
+void DataFiles::set_caption(const std::u16string& path) {
+  std::u16string browser(kBrowserCaption);
+  browser += u"  ";
+  caption_ = browser.substr(0, browser.find(u'[')) + u"[ " + recent_DisplayName(path, data_folder()) + u" ] ";
+}
+
+std::u16string DataFiles::seldata() const {
+  const std::size_t open = caption_.find(u"[ ");
+  if (open == std::u16string::npos) return u"";
+  const std::size_t start = open + 2;
+  const std::size_t close = caption_.find(u" ]", start - 1);
+  if (close == std::u16string::npos || close < start) return u"";
+  return caption_.substr(start, close - start);
+}
+
+std::vector<TreeEntry> DataFiles::TreeView() const {
+  std::vector<TreeEntry> entries;
+  const std::u16string folder = data_folder();
+  entries.push_back(TreeEntry{folder, folder, true});
+  std::vector<TreeEntry> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(to_fs_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_error;
+    if (!it->is_regular_file(type_error)) continue;
+    const std::u16string name = from_fs_path(it->path().filename());
+    if (name.size() <= kExtension.size() || !ends_with_IgnoringCase(name, kExtension)) continue;
+    files.push_back(TreeEntry{without_extension(name), with_trailing_slash(folder) + name, false});
+  }
+  std::sort(files.begin(), files.end(), [](const TreeEntry& a, const TreeEntry& b) {
+    auto fold = [](std::u16string s) {
+      for (char16_t& c : s) c = fold_case(c);
+      return s;
+    };
+    std::u16string fa = fold(a.text), fb = fold(b.text);
+    return fa != fb ? fa < fb : a.text < b.text;
+  });
+  entries.insert(entries.end(), files.begin(), files.end());
+  return entries;
+}
+
+int DataFiles::select_TreeNode(const std::vector<TreeEntry>& entries) const {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].is_root && equal_IgnoringCase(entries[i].path, bound_path_)) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// ---- New and delete
+
+std::u16string DataFiles::new_file_name(std::u16string_view answer) {
+  std::u16string_view name = answer.substr(0, answer.find(u'.'));
+  for (auto sep = std::find_if(name.begin(), name.end(), is_separator); sep != name.end();
+       sep = std::find_if(name.begin(), name.end(), is_separator))
+    name = name.substr(sep - name.begin() + 1);
+  return std::u16string(name);
+}
+
+std::optional<std::u16string> DataFiles::new_DataFile() {
+  std::optional<std::u16string> answer = ui_.input(std::u16string(kNewDataPrompt), u"", u"");
+  if (!answer || answer->empty()) return std::nullopt;
+  const std::u16string name = new_file_name(*answer);
+  if (name.empty()) {
+    ui_.message(std::u16string(kEmptyDataNameMessage));
+    return std::nullopt;
+  }
+  const std::u16string file_name = name + std::u16string(kExtension);
+  const std::u16string path = with_trailing_slash(data_folder()) + file_name;
+  if (file_exists(path) || folder_has_name(data_folder(), file_name)) {
+    ui_.message(already_exists_message(name));
+    return std::nullopt;
+  }
+  // Names the file system cannot hold: a NUL, or longer than a file name may be.
+  if (name.find(u'\0') != std::u16string::npos || utf8::from_utf16(file_name).size() > 255) {
+    ui_.message(cannot_create_message(name));
+    return std::nullopt;
+  }
+  std::u16string made = New_File(path);
+  if (made.empty()) return std::nullopt;
+  return made;
+}
+
+bool DataFiles::delete_DataFile(const TreeEntry& node) {
+  if (node.is_root) return false;
+  if (ui_.question(std::u16string(kDeleteQuestion), Answer::Yes) != Answer::Yes) return false;
+  // The open data file is in use: never deleted, even where the system would allow it.
+  if (is_open() && same_file(node.path, bound_path_)) {
+    ui_.message(cannot_delete_message(node.text));
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::remove(to_fs_path(node.path), ec) || ec) {
+    ui_.message(cannot_delete_message(node.text));
+    return false;
+  }
+  sync_folder(to_fs_path(node.path).parent_path());
+  return true;
+}
+
+// ---- Compaction and repair
+
+CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progress) {
+  CompactionResult result;
+  RecentFiles& recent = settings_.recentFiles;
+  if (recent.currentRecent < 0) return result;
+  const std::u16string scratch = scratch_path();
+  if (!file_exists(scratch) && New_File(scratch).empty()) return result;
+  result.ran = true;
+
+  close_DataFile();
+  open_DataFile(scratch);
+
+  const std::u16string data = recent[recent.currentRecent];
+  const std::u16string base = without_extension(data);
+  const fs::path data_path = to_fs_path(data);
+  const fs::path new_path = to_fs_path(base + u"NEW.mdb");
+  const fs::path backup_path = to_fs_path(base + u".BAK");
+  try {
+    std::error_code ec;
+    if (fs::exists(new_path, ec)) fs::remove(new_path);
+    if (fs::exists(backup_path, ec)) fs::remove(backup_path);
+    bool salvaged = false;
+    if (mode == 1) {
+      RepairOutcome repair = repair_database(data_path, to_fs_path(template_path()), new_path, progress);
+      salvaged = repair.damaged;
+      result.was_damaged = repair.damaged;
+      result.rows_salvaged = repair.rows_salvaged;
+      result.tables_unreadable = repair.tables_unreadable;
+    }
+    if (!salvaged) compact_database(data_path, new_path, progress);
+    // The old file becomes the backup; the rebuilt one takes the data file's own name.
+    fs::rename(data_path, backup_path);
+    try {
+      fs::rename(new_path, data_path);
+    } catch (...) {
+      fs::rename(backup_path, data_path, ec);
+      throw;
+    }
+    sync_folder(data_path.parent_path());
+    result.succeeded = true;
+  } catch (const DbError& e) {
+    result.error = e.description();
+  } catch (const fs::filesystem_error& e) {
+    result.error = utf8::to_utf16(e.what());
+  }
+  if (!result.succeeded) {
+    std::error_code ec;
+    fs::remove(new_path, ec);
+    ui_.message(compaction_failed_message(result.error));
+  }
+
+  close_DataFile();
+  open_DataFile(recent[recent.currentRecent]);
+  if (on_clear_search) on_clear_search();
+  return result;
+}
+
+}  // namespace kel::db
