@@ -1,0 +1,75 @@
+// Fuzz target for the JIS / Shift JIS conversions. The first byte chooses the conversion; the rest
+// is taken as Shift JIS bytes. Short inputs are compared with the step-by-step versions in
+// jcode_reference.h; every input checks the length bounds and round trips that always hold.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "jcode/cp932.h"
+#include "jcode/jis_conversion.h"
+#include "jcode_reference.h"
+
+namespace {
+
+constexpr std::size_t kReferenceLimit = 2048;  // the reference versions are slow on long texts
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool is_half_width_kana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::u16string text = kel::cp932::decode(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const bool compare = text.size() <= kReferenceLimit;
+  switch (data[0] % 5) {
+    case 0: {
+      const std::u16string out = kel::conv_JisToSjis(text);
+      require(out.size() <= text.size() + 2);
+      if (compare) require(out == kel::reference::jis_to_sjis(text));
+      std::u16string appended = u"x";
+      kel::append_JisToSjis(appended, text);
+      require(appended == u"x" + out);
+      break;
+    }
+    case 1: {
+      const std::u16string out = kel::conv_JisRunToSjis(text);
+      require(out.size() <= text.size() + 2);
+      if (compare) require(out == kel::reference::jis_run(text));
+      break;
+    }
+    case 2: {
+      const std::u16string out = kel::conv_KanaRunToSjis(text);
+      require(out.size() <= text.size());
+      require(out == kel::reference::kana_run(text));
+      break;
+    }
+    case 3: {
+      const std::u16string jis = kel::conv_SjisToJis(text);
+      for (char16_t c : jis) require(!kel::cp932::is_double_byte(c));
+      // Back again when nothing in the text can read as an escape sequence or a kana byte.
+      bool plain = true;
+      for (char16_t c : text) plain = plain && c != 0x1B && c != u'=' && !is_half_width_kana(c);
+      if (plain) require(kel::conv_JisToSjis(jis) == text);
+      break;
+    }
+    default: {
+      // read_EscapeChars at a position and count taken from the next two characters.
+      if (text.size() < 2) break;
+      const std::size_t position = text[0] % (text.size() + 2);
+      const std::size_t count = text[1] % 8;
+      const std::u16string_view rest = std::u16string_view(text).substr(2);
+      const kel::EscapeChars got = kel::read_EscapeChars(rest, position, count);
+      const kel::EscapeChars want = kel::reference::read_escape(rest, position, count);
+      require(got.chars == want.chars && got.skipped == want.skipped);
+      require(got.skipped % 3 == 0 && got.chars.size() <= count);
+      break;
+    }
+  }
+  return 0;
+}
