@@ -1,0 +1,186 @@
+#pragma once
+// Shared pieces of the import tests: temporary folders, a data file made from the template's SQL
+// sources, a person with scripted answers, a progress view that records what it was shown.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/user_interface.h"
+#include "db/database.h"
+#include "db/record_set.h"
+#include "import/progress.h"
+#include "jcode/cp932.h"
+#include "jcode/utf8.h"
+
+namespace kel::testing {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kCorpus = fs::path(KEL_SHARED_DIR) / "corpus";
+inline const fs::path kSourceRoot = fs::path(KEL_TEST_DATA_DIR) / ".." / ".." / "..";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kelkel-import-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    if (path_.empty()) throw std::runtime_error("mkdtemp failed");
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Text of the text model as Shift JIS bytes (for writing mail files from UTF-16 literals).
+inline std::string sjis(std::u16string_view text) { return cp932::encode(text); }
+inline std::string u8(std::u16string_view text) { return utf8::from_utf16(text); }
+
+// Runs SQL into a database file (created when missing) with the SQLite C API.
+inline void run_sql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("SQL failed: " + message);
+}
+
+// A data file made as the build makes the template: the SQL sources of data/template in name
+// order. With `with_formats` false only the schema (10_*) runs, for tests that write their own
+// format rows.
+inline fs::path make_data_file(const fs::path& folder, const std::string& name = "Kel.mdb", bool with_formats = true) {
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::directory_iterator(kSourceRoot / "data" / "template"))
+    if (entry.path().extension() == ".sql") sources.push_back(entry.path());
+  std::sort(sources.begin(), sources.end());
+  const fs::path file = folder / name;
+  for (const fs::path& source : sources) {
+    if (!with_formats && source.filename().string().rfind("10_", 0) != 0) continue;
+    run_sql(file, read_bytes(source));
+  }
+  return file;
+}
+
+// A person who answers questions from a script (then with `default_answer`) and remembers every
+// message and question.
+class ScriptedUi : public UserInterface {
+ public:
+  std::vector<std::u16string> messages;
+  std::vector<std::u16string> questions;
+  std::deque<Answer> answers;
+  Answer default_answer = Answer::Yes;
+  std::function<void()> on_events;
+
+  void message(const std::u16string& text, MessageIcon = MessageIcon::None) override { messages.push_back(text); }
+  Answer question(const std::u16string& text, Answer = Answer::Yes, MessageIcon = MessageIcon::None) override {
+    questions.push_back(text);
+    if (answers.empty()) return default_answer;
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::u16string> input(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  void process_events() override {
+    if (on_events) on_events();
+  }
+};
+
+// Records every call of the progress protocol.
+class RecordingView : public ProgressView {
+ public:
+  struct Call {
+    char kind;  // 'S' show, 'V' value, 'T' text, 'H' hide, 'E' events
+    std::int64_t number = 0;
+    std::u16string text;
+  };
+  std::vector<Call> calls;
+  std::function<void()> on_events;
+
+  void show_panel(std::int32_t total) override { calls.push_back({'S', total, {}}); }
+  void set_bar_value(std::int32_t value) override { calls.push_back({'V', value, {}}); }
+  void set_time_text(const std::u16string& text) override { calls.push_back({'T', 0, text}); }
+  void hide_panel() override { calls.push_back({'H', 0, {}}); }
+  void process_events() override {
+    calls.push_back({'E', 0, {}});
+    if (on_events) on_events();
+  }
+
+  std::vector<std::int64_t> values() const {
+    std::vector<std::int64_t> v;
+    for (const Call& c : calls)
+      if (c.kind == 'V') v.push_back(c.number);
+    return v;
+  }
+  std::vector<std::u16string> texts() const {
+    std::vector<std::u16string> v;
+    for (const Call& c : calls)
+      if (c.kind == 'T') v.push_back(c.text);
+    return v;
+  }
+};
+
+// One stored mail as the tests compare it.
+struct StoredMail {
+  std::u16string sender, date, recipient, cc, subject, body;
+  std::int64_t formatno = 0;
+};
+
+inline std::vector<StoredMail> stored_mails(const fs::path& data_file) {
+  db::Database db = db::Database::open(data_file);
+  db::RecordSet set = db.open_record_set(u"ログ", db::RecordSetType::Table);
+  std::vector<StoredMail> mails;
+  for (set.move_first(); !set.eof(); set.move_next()) {
+    StoredMail m;
+    m.sender = set.text(u"差出人");
+    m.date = set.text(u"日時");
+    m.recipient = set.text(u"宛先");
+    m.cc = set.text(u"ＣＣ");
+    m.subject = set.text(u"件名");
+    m.body = set.text(u"内容");
+    const db::Value f = set.value(u"formatno");
+    m.formatno = f.is_null() ? 0 : f.integer();
+    mails.push_back(std::move(m));
+  }
+  db.close();
+  return mails;
+}
+
+inline std::vector<std::string> file_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace kel::testing
