@@ -75,18 +75,28 @@ inline void run_sql(const fs::path& file, const std::string& sql) {
 }
 
 // A data file made as the build makes the template: the SQL sources of data/template in name
-// order. With `with_formats` false only the schema (10_*) runs, for tests that write their own
-// format rows.
-inline fs::path make_data_file(const fs::path& folder, const std::string& name = "Kel.mdb", bool with_formats = true) {
+// order (made once per test program, then copied). With `with_formats` false only the schema
+// (10_*) runs, for tests that write their own format rows.
+inline fs::path build_template(const fs::path& file, bool with_formats) {
   std::vector<fs::path> sources;
   for (const auto& entry : fs::directory_iterator(kSourceRoot / "data" / "template"))
     if (entry.path().extension() == ".sql") sources.push_back(entry.path());
   std::sort(sources.begin(), sources.end());
-  const fs::path file = folder / name;
+  std::string sql = "PRAGMA synchronous = OFF;\n";
   for (const fs::path& source : sources) {
     if (!with_formats && source.filename().string().rfind("10_", 0) != 0) continue;
-    run_sql(file, read_bytes(source));
+    sql += read_bytes(source) + "\n";
   }
+  run_sql(file, sql);
+  return file;
+}
+
+inline fs::path make_data_file(const fs::path& folder, const std::string& name = "Kel.mdb", bool with_formats = true) {
+  static TempFolder templates;
+  static const fs::path full = build_template(templates.path() / "Kel.org", true);
+  static const fs::path schema_only = build_template(templates.path() / "schema.org", false);
+  const fs::path file = folder / name;
+  fs::copy_file(with_formats ? full : schema_only, file, fs::copy_options::overwrite_existing);
   return file;
 }
 
