@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "db/data_file.h"
+#include "db/messages.h"
+#include "test_support.h"
+
+namespace kel::db::test {
+namespace {
+
+// A database with the given schema script.
+fs::path make_database(const TempDir& dir, const std::string& name, const std::string& script) {
+  fs::path path = dir / name;
+  copy_template(dir / "empty.seed");  // any database file to start from
+  fs::rename(dir / "empty.seed", path);
+  Database db = Database::open(path);
+  for (const char* table : {"ログ", "format", "名称"}) db.execute(std::string("DROP TABLE \"") + table + "\"");
+  db.execute(script);
+  return path;
+}
+
+TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
+  TempDir dir;
+  const std::string tables_ok = "CREATE TABLE format(id INTEGER); CREATE TABLE 名称(id INTEGER, 名称 TEXT);";
+  struct Row {
+    std::string what;
+    fs::path path;
+    DataFileVerdict verdict;
+  };
+  write_bytes(dir / "mail.mdb", "From: someone\r\nSubject: not a database\r\n\r\nbody\r\n");
+  write_bytes(dir / "empty.mdb", "");
+  const Row rows[] = {
+      {"template copy", copy_template(dir / "new.mdb"), DataFileVerdict::Accepted},
+      {"sender in another letter case",
+       make_database(dir, "case.mdb", "CREATE TABLE ログ(ID INTEGER PRIMARY KEY, 差出人 TEXT);" + tables_ok),
+       DataFileVerdict::Accepted},
+      {"ログ without 差出人",
+       make_database(dir, "nosender.mdb", "CREATE TABLE ログ(ID INTEGER PRIMARY KEY, 宛先 TEXT);" + tables_ok),
+       DataFileVerdict::NotADataFile},
+      {"no format table",
+       make_database(dir, "noformat.mdb",
+                     "CREATE TABLE ログ(ID INTEGER PRIMARY KEY, 差出人 TEXT); CREATE TABLE 名称(id INTEGER);"),
+       DataFileVerdict::CannotOpen},
+      {"no 名称 table",
+       make_database(dir, "nonames.mdb",
+                     "CREATE TABLE ログ(ID INTEGER PRIMARY KEY, 差出人 TEXT); CREATE TABLE format(id INTEGER);"),
+       DataFileVerdict::CannotOpen},
+      {"no ログ table", make_database(dir, "nolog.mdb", tables_ok), DataFileVerdict::CannotOpen},
+      {"a mail file", dir / "mail.mdb", DataFileVerdict::CannotOpen},
+      {"an empty file", dir / "empty.mdb", DataFileVerdict::CannotOpen},
+      {"missing", dir / "missing.mdb", DataFileVerdict::CannotOpen},
+      {"Jet 4 file with a ログ table", jet_corpus() / "sample_jet4.mdb", DataFileVerdict::CannotOpen},
+      {"Jet 3 file", jet_corpus() / "nwind.mdb", DataFileVerdict::CannotOpen},
+      {"Jet 4 file from the desktop program", jet_corpus() / "test_data_V2003_testUnicodeCompV2003.mdb",
+       DataFileVerdict::CannotOpen},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::u16string shown = utf8::to_utf16(row.path.string());
+    DataFileTest test = test_data_file(row.path, shown);
+    EXPECT_EQ(test.verdict, row.verdict);
+    switch (row.verdict) {
+      case DataFileVerdict::Accepted: EXPECT_EQ(test.message, u""); break;
+      case DataFileVerdict::NotADataFile:
+        EXPECT_EQ(test.message, shown + u"　はＫｅｌＫｅｌファイルではありません。\r確認して下さい。");
+        break;
+      case DataFileVerdict::CannotOpen:
+        EXPECT_EQ(test.message, shown + u"　を開くことができません。\r確認して下さい。");
+        EXPECT_NE(test.error_number, 0);
+        break;
+    }
+  }
+  // The foreign files are read, never written.
+  EXPECT_EQ(read_bytes(dir / "empty.mdb"), "");
+}
+
+}  // namespace
+}  // namespace kel::db::test
