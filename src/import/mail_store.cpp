@@ -15,6 +15,13 @@ bool field_matches(const db::Value& stored, const std::u16string& criterion) {
   return stored.to_text() == criterion;
 }
 
+// For mails without a date: the stored field equals the criterion exactly (null counts as empty).
+bool field_equals(const db::Value& stored, const std::u16string& criterion) {
+  if (stored.is_null()) return criterion.empty();
+  if (stored.kind() == db::Value::Kind::Text) return stored.text() == criterion;
+  return stored.to_text() == criterion;
+}
+
 bool same_date(const db::Value& stored, const std::optional<db::DateTime>& date) {
   if (!date) return stored.is_null();
   return stored.kind() == db::Value::Kind::Date && stored.date() == *date;
@@ -43,10 +50,11 @@ int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
     date = db::parse_date_text(date_text);
   }
   if (logSet.no_match()) return 1;
+  const auto matches = date ? field_matches : field_equals;
   while (true) {
-    if (field_matches(logSet.value(subject_field), criteria[MailCriteria::kSubject]) &&
-        field_matches(logSet.value(sender_field), criteria[MailCriteria::kSender]) &&
-        field_matches(logSet.value(recipient_field), criteria[MailCriteria::kRecipient]))
+    if (matches(logSet.value(subject_field), criteria[MailCriteria::kSubject]) &&
+        matches(logSet.value(sender_field), criteria[MailCriteria::kSender]) &&
+        matches(logSet.value(recipient_field), criteria[MailCriteria::kRecipient]))
       return 0;
     logSet.move_next();
     if (logSet.eof() || !logSet.has_current()) return 1;

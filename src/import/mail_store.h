@@ -6,7 +6,9 @@
 // the second and equal values (exact, character by character) in every one of subject (件名),
 // sender (差出人) and recipient (宛先) that the new mail has; empty criteria are not compared and
 // empty (null) stored fields match anything. A mail without a date text is looked up among the
-// stored mails without a date, by the same rules, so that importing it twice stores it once.
+// stored mails without a date, which must have exactly its subject, sender and recipient (null
+// counts as empty there), so that importing it twice stores it once while an undated mail with
+// empty fields does not swallow every other undated mail.
 //
 // add_LogRecord: appends one record from the cut values. Rows naming the same field are joined in
 // row order; a value for a fixed-size text field is cut to the field's size counted in Shift JIS

@@ -97,6 +97,11 @@ TEST_F(MailStoreTest, MailsWithoutDateAreComparedWithStoredMailsWithoutDate) {
   EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"undated", u"s", u"r")), 0);
   EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"dated", u"s", u"r")), 1);
   EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"other", u"s", u"r")), 1);
+  EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"undated", u"", u"r")), 1);
+  // Among undated mails a null field matches only an empty criterion.
+  store(u"", u"", u"", u"");
+  EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"", u"", u"")), 0);
+  EXPECT_EQ(check_Duplicate(log_, criteria(u"", u"x", u"", u"")), 1);
 }
 
 TEST_F(MailStoreTest, ADateTextTheEngineRefusesIsError3077) {
