@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -68,8 +69,9 @@ std::vector<std::string> column_names(const RawDb& db, const std::string& table)
 
 bool same_name(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
 
-// Copies the readable rows of one table, in row id order. A read error skips ahead past the
-// damaged part (in doubling steps) and goes on; returns the rows copied.
+// Copies the readable rows of one table, in row id order. A read error skips the damaged part:
+// the first readable row id beyond it is found by doubling steps and then narrowed down by
+// halving, so only the rows that cannot be read are lost; returns the rows copied.
 std::int64_t salvage_table(const RawDb& from, const RawDb& to, const std::string& table,
                            const std::vector<ColumnPair>& columns, bool& unreadable,
                            const std::function<void(std::int64_t)>& on_rows) {
@@ -80,16 +82,28 @@ std::int64_t salvage_table(const RawDb& from, const RawDb& to, const std::string
     marks += ", ?";
   }
   const std::string quoted = quote_identifier(utf8::to_utf16(table));
-  RawStatement read(from, "SELECT rowid" + source_list + " FROM " + quoted + " WHERE rowid > ?1 ORDER BY rowid");
-  RawStatement probe(from, "SELECT rowid FROM " + quoted + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+  RawStatement read(from, "SELECT rowid" + source_list + " FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid");
+  RawStatement probe(from, "SELECT rowid FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
   RawStatement write(to, "INSERT OR REPLACE INTO " + quoted + " (rowid" + target_list + ") VALUES (?" + marks + ")");
 
+  // The first row id >= k when it can be read; nullopt for a read error; INT64_MIN for none.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+  auto first_from = [&](std::int64_t k) -> std::optional<std::int64_t> {
+    sqlite3_reset(probe.stmt);
+    sqlite3_bind_int64(probe.stmt, 1, k);
+    int rc = sqlite3_step(probe.stmt);
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(probe.stmt, 0);
+    if (rc == SQLITE_DONE) return kNone;
+    return std::nullopt;
+  };
+
   std::int64_t copied = 0;
-  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::int64_t next = kNone;  // read from this row id on
   bool any_error = false;
   for (;;) {
     sqlite3_reset(read.stmt);
-    sqlite3_bind_int64(read.stmt, 1, after);
+    sqlite3_bind_int64(read.stmt, 1, next);
+    std::int64_t last = next == kNone ? kNone : next - 1;  // the last row id copied (or below the start)
     int rc;
     while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
       const int n = sqlite3_column_count(read.stmt);
@@ -97,26 +111,45 @@ std::int64_t salvage_table(const RawDb& from, const RawDb& to, const std::string
       int wrc = sqlite3_step(write.stmt);
       sqlite3_reset(write.stmt);
       if (wrc != SQLITE_DONE) to.fail(wrc);
-      after = sqlite3_column_int64(read.stmt, 0);
+      last = sqlite3_column_int64(read.stmt, 0);
       if (++copied % 10000 == 0 && on_rows) on_rows(copied);
     }
     if (rc == SQLITE_DONE) break;
     any_error = true;
-    // Damaged part: find the next readable row id beyond it.
-    bool resumed = false;
-    for (std::int64_t step = 1; step > 0 && step < (std::int64_t{1} << 62); step *= 2) {
-      if (after > std::numeric_limits<std::int64_t>::max() - step) break;
-      sqlite3_reset(probe.stmt);
-      sqlite3_bind_int64(probe.stmt, 1, after + step);
-      int prc = sqlite3_step(probe.stmt);
-      if (prc == SQLITE_ROW) {
-        after = sqlite3_column_int64(probe.stmt, 0) - 1;
-        resumed = true;
+    if (last == std::numeric_limits<std::int64_t>::max()) break;
+    // The row after `last` cannot be read: find the smallest k > last + 1 from which reading works.
+    std::int64_t failing = last == kNone ? kNone : last + 1;
+    std::optional<std::int64_t> working_k;
+    std::int64_t found = kNone;
+    if (failing == kNone) {
+      // Not even the first row: try from row id 1 upwards.
+      failing = 0;
+    }
+    for (std::int64_t step = 1; step > 0; step *= 2) {
+      if (failing > std::numeric_limits<std::int64_t>::max() - step) break;
+      std::int64_t k = failing + step;
+      std::optional<std::int64_t> r = first_from(k);
+      if (r) {
+        working_k = k;
+        found = *r;
         break;
       }
-      if (prc == SQLITE_DONE) break;  // nothing readable beyond
+      if (step > (std::int64_t{1} << 61)) break;
     }
-    if (!resumed) break;
+    if (!working_k || found == kNone) break;  // nothing readable beyond the damage
+    std::int64_t lo = working_k == failing + 1 ? failing : failing + (*working_k - failing) / 2;
+    std::int64_t hi = *working_k;
+    while (hi - lo > 1) {
+      std::int64_t mid = lo + (hi - lo) / 2;
+      std::optional<std::int64_t> r = first_from(mid);
+      if (r && *r != kNone) {
+        hi = mid;
+        found = *r;
+      } else {
+        lo = mid;
+      }
+    }
+    next = found;
   }
   unreadable = any_error && copied == 0;
   return copied;
