@@ -1,0 +1,141 @@
+#include "app/frame/mdi_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <QWindow>
+#include <cmath>
+
+#include "app/store/settings_store.h"
+#include "ui/browser/log_window.h"
+#include "ui/browser/twips.h"
+#include "ui/dialogs/dialogs.h"
+
+namespace kel::frame {
+
+namespace {
+
+// Design size of the frame, twips.
+constexpr double kDesignWidth = 9480;
+constexpr double kDesignHeight = 6510;
+
+// The window that had the focus before the frame got it back (to tell a return from another
+// window of the program from a return from a dialog or another program).
+QPointer<QWindow> g_previous_focus;
+QPointer<QWindow> g_current_focus;
+
+}  // namespace
+
+MDIForm1::MDIForm1(ProgramHome home, QWidget* parent) : QMainWindow(parent), home_(std::move(home)) {
+  setObjectName(QStringLiteral("MDIForm1"));
+  setWindowTitle(QStringLiteral("KelKel"));
+  QPalette grey = palette();
+  grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+  setPalette(grey);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* window) {
+    if (window == nullptr) return;
+    g_previous_focus = g_current_focus;
+    g_current_focus = window;
+  });
+}
+
+MDIForm1::~MDIForm1() = default;
+
+bool MDIForm1::load() {
+  // 1. The settings, with the screen for the position check.
+  std::optional<ScreenSize> screen;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const double dpi = primary->logicalDotsPerInchX();
+    screen = ScreenSize{static_cast<std::int32_t>(std::lround(ui::px_to_twips(primary->geometry().width(), dpi))),
+                        static_cast<std::int32_t>(std::lround(ui::px_to_twips(primary->geometry().height(), dpi)))};
+  }
+  load_Settings(home_, settings_, display_, screen);
+
+  // 2. Position from the settings; the size is the design size.
+  move(ui::twips_to_px(this, settings_.left), ui::twips_to_px(this, settings_.top));
+  resize(ui::twips_to_px(this, kDesignWidth), ui::twips_to_px(this, kDesignHeight));
+
+  // The placeholder menu of the frame; the browser's menus stand in its place.
+  auto* placeholder = new QAction(QStringLiteral(" "), this);
+  placeholder->setObjectName(QStringLiteral("menu_b"));
+  placeholder->setVisible(false);
+  menuBar()->addAction(placeholder);
+
+  // 3. The browser and its load.
+  log_ = new ui::LogWindow(home_, settings_, display_, this);
+  setCentralWidget(log_);
+  for (QMenu* menu : log_->menus()) menuBar()->addMenu(menu);
+  connect(log_, &ui::LogWindow::captionChanged, this, &QWidget::setWindowTitle);
+  connect(log_, &ui::LogWindow::endRequested, this, &QWidget::close);
+  connect(log_, &ui::LogWindow::fullScreenRequested, this, &MDIForm1::set_FullScreen);
+  if (!log_->load()) return false;
+  if (QToolBar* toolbar = log_->toolbar()) {
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    toolbar->show();
+  }
+  return true;
+}
+
+void MDIForm1::set_FullScreen(bool on) {
+  if (on)
+    showMaximized();
+  else
+    showNormal();
+}
+
+void MDIForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_ && log_ != nullptr) {
+    shown_ = true;
+    log_->activate();  // the first activation, when the frame has become visible
+  }
+}
+
+bool MDIForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && shown_ && log_ != nullptr && !shutDown_ &&
+      ui::Dialogs::open_count() == 0) {
+    // The browser becomes active again when the person comes back from another window of the
+    // program (not from a message box or another program).
+    QWindow* previous = g_previous_focus.data();
+    bool from_own_window = false;
+    if (previous != nullptr && previous != windowHandle()) {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == previous && qobject_cast<QDialog*>(widget) == nullptr &&
+            qobject_cast<QMenu*>(widget) == nullptr) {
+          from_own_window = true;
+        }
+      }
+    }
+    if (from_own_window) log_->activate();
+  }
+  return QMainWindow::event(event);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+  shut_down();
+  event->accept();  // closing never cancels
+}
+
+void MDIForm1::shut_down() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  // The frame: position, first save, the other top-level windows closed.
+  const QPoint at = pos();
+  settings_.top = static_cast<std::int32_t>(std::lround(ui::px_to_twips(this, at.y())));
+  settings_.left = static_cast<std::int32_t>(std::lround(ui::px_to_twips(this, at.x())));
+  save_Settings(home_, settings_, display_);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != this && widget->isVisible() && qobject_cast<QMenu*>(widget) == nullptr) widget->close();
+  }
+  // The browser: recent list, second save, data file closed.
+  if (log_ != nullptr) log_->query_unload();
+}
+
+}  // namespace kel::frame

@@ -1,0 +1,55 @@
+#pragma once
+// MDIForm1, the frame window: it loads the settings, places itself, holds the record browser
+// `Log` as its one child filling it (with the browser's menus and toolbar), and runs the shut-down
+// when it is closed: by "終了(&X)", the close box, the session manager or SIGTERM/SIGHUP.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/app_settings.h"
+#include "app/display_config.h"
+#include "app/program_home.h"
+
+namespace kel::ui {
+class LogWindow;
+}
+
+namespace kel::frame {
+
+class MDIForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MDIForm1(ProgramHome home, QWidget* parent = nullptr);
+  ~MDIForm1() override;
+
+  // The frame load: settings, position, then the browser load. false when the program must end
+  // (the template is missing); nothing has been saved then.
+  bool load();
+
+  ui::LogWindow* log() const { return log_; }
+  const ProgramHome& home() const { return home_; }
+  AppSettings& settings() { return settings_; }
+  DisplayConfig& display() { return display_; }
+  bool shut_down_done() const { return shutDown_; }
+
+  // The shut-down steps, run once: the frame's part (position, first save, other windows closed),
+  // then the browser's (recent list, second save, data file closed).
+  void shut_down();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void set_FullScreen(bool on);
+
+  ProgramHome home_;
+  AppSettings settings_;
+  DisplayConfig display_;
+  ui::LogWindow* log_ = nullptr;
+  bool shown_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace kel::frame

@@ -1,0 +1,52 @@
+// "ＬＯＧ作成(&L)": the import run with the progress panel, then the view rebuilt with the current
+// sort and, in ascending order, moved to its newest mail.
+
+#include "db/db_error.h"
+#include "import/import_driver.h"
+#include "ui/browser/data_file_session.h"
+#include "ui/browser/log_window.h"
+#include "ui/browser/panel_progress_view.h"
+#include "ui/browser/wait_cursor.h"
+
+namespace kel::ui {
+
+void LogWindow::dsp_ProgressBar(std::int32_t sw, std::int32_t leng) { progressBar_->dsp_ProgressBar(sw, leng); }
+
+bool LogWindow::stop_flag() const { return stopFlag.load() != 0; }
+
+void LogWindow::import_Command() {
+  const bool open = session_->is_open();
+  if (open) validate();  // a pending edit is stored before the view is rebuilt
+  std::optional<ImportCounts> counts;
+  {
+    WaitCursor wait;
+    db::DataFiles& files = session_->files;
+    counts = run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
+                               open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr,
+                               settings_.TensouHld);
+  }
+  if (!counts || counts->stored == 0) return;  // nothing stored: the view stays as it is
+
+  WaitCursor wait;
+  db::DataFiles& files = session_->files;
+  try {
+    files.baseSet() = files.dataDb().open_record_set(u"ログ");
+    files.baseSet().set_sort(sortText_);
+  } catch (const db::DbError& error) {
+    dialogs_.message(error.description(), MessageIcon::Exclamation);
+    return;
+  }
+  rebind_View(false, false);
+  if (db::RecordSet* view = bound_view()) {
+    try {
+      if (view->record_count() > 0 && sortDescending_ == 0) {
+        view->move_last();
+        reposition();
+      }
+    } catch (const db::DbError&) {
+    }
+  }
+  refresh_Count();
+}
+
+}  // namespace kel::ui

@@ -1,0 +1,245 @@
+#pragma once
+// Log, the record browser: the one window inside the frame. It owns the open data file and the
+// view over its records, every command of the menus and the toolbar, the record view (field
+// boxes, key buttons, navigation control, position box, body view, data sheet), the data-file
+// tree with its popup menus, the open-data panel and the progress panel.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/app_settings.h"
+#include "app/display_config.h"
+#include "app/program_home.h"
+#include "ui/dialogs/dialogs.h"
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QTreeWidgetItem;
+
+namespace kel {
+class ProgressBar;
+}
+namespace kel::db {
+class RecordSet;
+}
+
+namespace kel::ui {
+
+class BodyView;
+class DataSheet;
+class DataTree;
+class FieldBox;
+class NavigationBar;
+class OpenDataPanel;
+class ProgressPanel;
+class DataFileSession;
+class PanelProgressView;
+
+// Toolbar keys in the order of the toolbar; "" is a separator.
+inline constexpr std::array<const char*, 30> kToolbarLayout = {
+    "",     "start", "",    "serchw", "clear", "dsp",   "",    "delall", "del",  "new",
+    "",     "copy",  "past", "",      "sdown", "kdown", "",    "folder", "list", "",
+    "big",  "midle", "small", "",     "full",  "",      "ver", "home",   "etc",  ""};
+
+class LogWindow : public QWidget {
+  Q_OBJECT
+ public:
+  LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConfig& display, QWidget* parent = nullptr);
+  ~LogWindow() override;
+
+  // ---- Start-up, activation, shut-down.
+  // The browser load. false when the template is missing (after its message): the program ends.
+  bool load();
+  // The browser activation (also run after a data file was opened).
+  void activate();
+  // The browser's part of the shut-down: pending body saved, the open file to the top of the
+  // recent list, the settings saved again, the data file closed.
+  void query_unload();
+  // Layout of the controls for the current size.
+  void layout_controls();
+
+  // ---- Commands and state other windows and tests use.
+  QList<QMenu*> menus() const;  // the menu bar's menus, in order
+  QToolBar* toolbar() const { return toolbar_; }
+  QAction* action(const QString& name) const;  // a menu item by its control name
+  QAction* toolbar_button(const QString& key) const;
+  QMenu* popup_menu(const QString& name) const;  // "popup", "menu_pop2", "menu_pop3"
+  void run_toolbar_key(const QString& key);      // a toolbar click with that key
+
+  void dsp_toolbar();
+  void font_change(int sw);
+  void menu_full_Click();
+  bool full_screen() const { return fullScreen_ != 0; }
+
+  // The progress protocol: sw = -3 start (total = leng), > 0 progress, -4 full, -2 end.
+  void dsp_ProgressBar(std::int32_t sw, std::int32_t leng);
+
+  // Record view.
+  void refresh_Count();
+  void choose_SortKey(int i);
+  void set_SortDirection(int d);
+  void reposition();
+  void jump_ToPosition();
+  int sort_key() const { return sortKey_; }
+  int sort_descending() const { return sortDescending_; }
+  const std::u16string& sort_text() const { return sortText_; }
+  std::int32_t view_count() const { return viewCount_; }
+  int body_edit_state() const { return bodyEditState_; }
+  db::RecordSet* bound_view() const;
+  bool data_file_open() const;
+  QString database_name() const;  // Data1's database name ("" when none is open)
+  // Moves the view (navigation control): validate, move, reposition.
+  void navigate(int move);
+
+  // Data files.
+  void dbopen(const std::u16string& fname);
+  void rebuild_Tree();  // TreeView
+  int select_TreeNode();
+  void menu_open_Click();
+  void menu_new_Click();
+  void delete_SelectedDataFile();
+  std::u16string seldata() const;
+  void import_Command();  // ＬＯＧ作成(&L)
+  void recent_Click(int index);
+
+  // Widgets, for the frame and for tests.
+  FieldBox* field_box(int i) const { return fieldBoxes_[i]; }
+  QRadioButton* key_button(int i) const { return keyButtons_[i]; }
+  QLineEdit* count_text() const { return countText_; }
+  BodyView* body_view() const { return bodyView_; }
+  DataSheet* data_sheet() const { return dataSheet_; }
+  DataTree* tree() const { return tree_; }
+  NavigationBar* navigation() const { return navigation_; }
+  QFrame* header_panel() const { return headerPanel_; }
+  OpenDataPanel* open_panel() const { return openPanel_; }
+  ProgressPanel* progress_panel() const { return progressPanel_; }
+  Dialogs& dialogs() { return dialogs_; }
+  const ProgramHome& home() const { return home_; }
+  AppSettings& settings() { return settings_; }
+  DisplayConfig& display() { return display_; }
+  int tree_current() const { return treeCurrent_; }
+  void mark_TreeStale() { treeCurrent_ = 0; }
+  bool stop_flag() const;
+  // Tree width in twips as the layout uses it.
+  double tree_width_twips() const { return treeWidthTwips_; }
+  bool splitter_dragging() const { return splitterDrag_ != 0; }
+  // Splitter events, x in twips from the tree's left edge.
+  void splitter_Press(double x, bool right_button);
+  void splitter_Move(double x);
+  void splitter_Release(double x);
+
+ signals:
+  // The frame's caption changed (data file opened or refused).
+  void captionChanged(const QString& caption);
+  // "終了(&X)".
+  void endRequested();
+  // "全画面表示(&F)": maximise (true) or restore (false) the frame.
+  void fullScreenRequested(bool on);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void create_controls();
+  void create_menus();
+  void create_popups();
+  QAction* add_item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
+                    bool enabled = true);
+  void set_checked(const QString& name, bool on);
+  void set_pressed(const QString& key, bool on);
+  void run_menu_command(const QString& name);
+
+  void apply_Display();
+  void apply_SheetColumns();
+  void sheet_ColumnResized(int column, int old_px, int new_px);
+  void sheet_RightButtonReleased(const QPoint& global_pos);
+  void sheet_CurrentRowChanged(int row);
+
+  void toggle_Tree();
+  void toggle_DataSheet();
+  void menu_font_Click();
+  void set_SortAscendingCommand();
+  void set_SortDescendingCommand();
+
+  // Reopening the view from the base set; `refresh` runs refresh_Count afterwards.
+  void rebind_View(bool requery, bool refresh);
+  void unbind_View();
+  void show_Record();  // field boxes from the current record
+  void validate();     // before the view moves or closes
+  void save_Body();
+  void save_FieldBoxes();
+  void body_FocusGained();
+  void body_FocusLost();
+  void body_TextChanged();
+  void fieldBox_Left(int index);
+
+  void node_Click(QTreeWidgetItem* node, Qt::MouseButton button);
+  void openPanel_Open();
+  void set_Caption(const std::u16string& path, bool opened);
+  void update_RecentMenu();
+  void close_DataFile();
+  bool open_DataFile(const std::u16string& path);
+  void open_StartFile();
+
+  const ProgramHome& home_;
+  AppSettings& settings_;
+  DisplayConfig& display_;
+  Dialogs dialogs_;
+  std::unique_ptr<DataFileSession> session_;
+  std::unique_ptr<PanelProgressView> progressView_;
+  std::unique_ptr<ProgressBar> progressBar_;
+
+  // Controls.
+  QToolBar* toolbar_ = nullptr;
+  QFrame* headerPanel_ = nullptr;
+  std::array<FieldBox*, 6> fieldBoxes_{};
+  std::array<QRadioButton*, 6> keyButtons_{};
+  QButtonGroup* keyGroup_ = nullptr;
+  NavigationBar* navigation_ = nullptr;
+  QLineEdit* countText_ = nullptr;
+  DataTree* tree_ = nullptr;
+  BodyView* bodyView_ = nullptr;
+  DataSheet* dataSheet_ = nullptr;
+  ProgressPanel* progressPanel_ = nullptr;
+  OpenDataPanel* openPanel_ = nullptr;
+  QPushButton* kensakuBT_ = nullptr;
+
+  QList<QMenu*> menus_;
+  std::map<QString, QAction*> actions_;
+  std::map<QString, QAction*> toolbarButtons_;
+  std::map<QString, QMenu*> popups_;
+  QMenu* recentMenu_ = nullptr;
+  std::array<QAction*, kRecentMenuEntries> recentActions_{};
+
+  // Browser state.
+  int sortKey_ = 0;
+  int sortDescending_ = 0;
+  std::u16string sortText_;
+  std::int32_t viewCount_ = 0;
+  int bodyEditState_ = 0;
+  int treeCurrent_ = 0;
+  int splitterDrag_ = 0;
+  int fullScreen_ = 0;
+  bool treeRightButton_ = false;
+  double treeWidthTwips_ = 1800;
+  std::array<int, 3> fontSizes_{14, 11, 9};
+  bool applyingColumns_ = false;
+  bool syncingSheet_ = false;
+  std::u16string caption_;  // the frame caption
+};
+
+}  // namespace kel::ui

@@ -1,0 +1,44 @@
+// kelkel: the desktop program.
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/frame/mdi_form.h"
+#include "app/frame/session_end.h"
+#include "app/program_home.h"
+#include "ui/app_font.h"
+
+namespace {
+
+// True when Qt has somewhere to show windows: an explicit platform, an X display or Wayland.
+bool display_available() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!display_available()) {
+    std::fprintf(stderr, "kelkel: no display (DISPLAY and WAYLAND_DISPLAY are not set); use kelkel-cli without one\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kelkel"));
+  QApplication::setApplicationDisplayName(QStringLiteral("KelKel"));
+  kel::ui::set_ApplicationFont();
+
+  kel::frame::MDIForm1 frame(kel::program_home());
+  if (!frame.load()) return 1;  // the template is missing: its message was shown, nothing saved
+  kel::frame::install_SessionEndHandlers(&frame);
+  frame.show();
+  return app.exec();
+}
