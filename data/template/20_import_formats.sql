@@ -8,17 +8,18 @@
 -- are read.
 --
 -- The header fields, searched from the start of the file:
---   差出人  "From:"                          to the end of the (folded) line
+--   差出人  "From: "                         to the end of the (folded) line
 --   宛先    line break + "To:"               so that Delivered-To:, Reply-To:, X-Original-To: ...
 --                                            are not taken
 --   ＣＣ    line break + "Cc:", and "CC:"    both spellings seen in mail; rows naming the same
 --                                            field are joined (a mail has one of them)
 --   件名    line break + "Subject:"          not X-Subject: and the like
---   日時    "Date:"                          also when Date: is the file's first line
+--   日時    "Date: "                         also when Date: is the file's first line
 --   内容    "CrLfCrLf" to "EOF"              the body after the blank line that ends the header
--- "From:" and "Date:" are searched without the line break because they are often the first line
--- of a file, which has no line break before it. The line break before "To:" and the others is
--- written as the single character LF (char(10)), the second half of the CR LF that ends the line
+-- "From: " and "Date: " are searched without the line break because they are often the first
+-- line of a file, which has no line break before it; the blank after the colon keeps them from
+-- matching the field lists of DKIM signatures ("h=Date:From:To:..."). The line break before
+-- "To:" and the others is written as the single character LF (char(10)), the second half of the CR LF that ends the line
 -- before: a delimiter beginning with CR LF would make the "NeXtItEm" search (which starts at the
 -- delimiter) stop at once.
 
@@ -42,18 +43,18 @@ INSERT INTO "format" (
   "名称6", "区切り12", "区切り13"
 ) VALUES
   (1, 1, 'eml', NULL, 'ＪＩＳ->Ｓｊｉｓ', 'メールファイル (RFC 822, *.eml)', NULL,
-   2, 'From:', 'NeXtItEm',
+   2, 'From: ', 'NeXtItEm',
    4, char(10) || 'To:', 'NeXtItEm',
    5, char(10) || 'Cc:', 'NeXtItEm',
    6, char(10) || 'Subject:', 'NeXtItEm',
-   3, 'Date:', 'NeXtItEm',
+   3, 'Date: ', 'NeXtItEm',
    7, 'CrLfCrLf', 'EOF',
    5, char(10) || 'CC:', 'NeXtItEm'),
   (2, 1, 'txt', NULL, 'ＪＩＳ->Ｓｊｉｓ', 'メールファイル (RFC 822, *.txt)', NULL,
-   2, 'From:', 'NeXtItEm',
+   2, 'From: ', 'NeXtItEm',
    4, char(10) || 'To:', 'NeXtItEm',
    5, char(10) || 'Cc:', 'NeXtItEm',
    6, char(10) || 'Subject:', 'NeXtItEm',
-   3, 'Date:', 'NeXtItEm',
+   3, 'Date: ', 'NeXtItEm',
    7, 'CrLfCrLf', 'EOF',
    5, char(10) || 'CC:', 'NeXtItEm');
