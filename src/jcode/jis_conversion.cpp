@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "jcode/cp932.h"
 #include "jcode/unit_search.h"
@@ -37,11 +38,13 @@ inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
   return static_cast<std::uint16_t>(s1 * 256 + s2);
 }
 
-// The characters a pair of 7-bit bytes becomes (one, or two when the code is not a CP932 pair),
-// computed once for all 128 x 128 pairs: the kanji-run loop is the hot path of mail import.
+// The characters a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the
+// kanji-run loop is the hot path of mail import. `chars` holds one character, or two when the code
+// is not a CP932 pair; `count` is 0 for the pairs the fast loop must not take (an "=" in the pair,
+// or a CR as its first byte), which the general step handles.
 struct PairChars {
-  char16_t first;
-  char16_t second;  // 0 when the pair gives a single character
+  char16_t chars[2];
+  std::uint32_t count;
 };
 
 const std::array<PairChars, 128 * 128>& ascii_pair_table() {
@@ -52,9 +55,11 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
       for (int j2 = 0; j2 < 128; ++j2) {
         chars.clear();
         cp932::append_code(chars, sjis_code_of_pair(j1, j2));
-        // For 7-bit bytes the lead is at least 0x70 and the trail at least 0x1F, so neither
-        // character can be 0 and 0 is free to mark "no second character".
-        (*t)[static_cast<std::size_t>(j1 * 128 + j2)] = {chars[0], chars.size() > 1 ? chars[1] : char16_t{0}};
+        PairChars& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
+        e.chars[0] = chars[0];
+        e.chars[1] = chars.size() > 1 ? chars[1] : char16_t{0};
+        const bool special = j1 == u'=' || j2 == u'=' || j1 == kCr;
+        e.count = special ? 0 : static_cast<std::uint32_t>(chars.size());
       }
     }
     return t;
@@ -62,23 +67,39 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
   return *table;
 }
 
-// Appends conv_JisRunToSjis of `run`. Indices are 0-based: i is the Part's position p - 1.
-void append_jis_run(std::u16string& out, std::u16string_view run) {
+// Writes conv_JisRunToSjis of `run` at `w` and returns the end of what it wrote: at most
+// run.size() + 2 characters (every pass writes at most two characters and consumes at least two,
+// except that a lone last character, converted as a pair with 0, may give two). Indices are
+// 0-based: i is the position p - 1.
+char16_t* write_jis_run(std::u16string_view run, char16_t* w) {
   const std::size_t n = run.size();
-  if (n == 0) return;
+  if (n == 0) return w;
   const char16_t* s = run.data();
-  const auto& table = ascii_pair_table();
-
-  // Every pass writes at most two characters and consumes at least two, but a lone last
-  // character (converted as a pair with 0) may give two: n + 2 is always enough.
-  const std::size_t base = out.size();
-  out.resize(base + n + 2);
-  char16_t* const begin = out.data() + base;
-  char16_t* w = begin;
+  const PairChars* table = ascii_pair_table().data();
 
   std::size_t i = 0;
   for (;;) {
-    // i < n holds here: the loop goes on only while i + 1 < n.
+    // Fast loop over plain pairs of 7-bit bytes, the whole of a well-formed run. Both characters
+    // of a pair are written even when the pair gives one: the buffer has room for that.
+    while (i + 1 < n) {
+      const char16_t c1 = s[i];
+      const char16_t c2 = s[i + 1];
+      if ((c1 | c2) >= 0x80) break;
+      const PairChars& e = table[c1 * 128 + c2];
+      if (e.count == 0) break;
+      w[0] = e.chars[0];
+      w[1] = e.chars[1];
+      w += e.count;
+      i += 2;
+    }
+    // The first pass always runs (i = 0 only before it); after a pass another follows only while
+    // p < length.
+    if (i != 0 && i + 1 >= n) {
+      if (i + 1 == n) *w++ = s[n - 1];  // p = length: the last character unchanged
+      break;
+    }
+
+    // One general pass. i < n holds here.
     char16_t first = s[i];
     bool has_first = true;
     bool has_second;
@@ -116,9 +137,9 @@ void append_jis_run(std::u16string& out, std::u16string_view run) {
       const unsigned j1 = low_byte_of(first);
       const unsigned j2 = has_second ? low_byte_of(second) : 0;
       if (j1 < 128 && j2 < 128) {
-        const PairChars& pc = table[j1 * 128 + j2];
-        *w++ = pc.first;
-        if (pc.second != 0) *w++ = pc.second;
+        const PairChars& e = table[j1 * 128 + j2];
+        *w++ = e.chars[0];
+        if (e.chars[1] != 0) *w++ = e.chars[1];
       } else {
         std::u16string chars;
         cp932::append_code(chars, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)));
@@ -126,24 +147,21 @@ void append_jis_run(std::u16string& out, std::u16string_view run) {
       }
       i += 2;
     }
-
-    if (i + 1 < n) continue;          // p < length: another pass
-    if (i + 1 == n) *w++ = s[n - 1];  // p = length: the last character unchanged
-    break;
+    if (i + 1 >= n) {  // p >= length
+      if (i + 1 == n) *w++ = s[n - 1];
+      break;
+    }
   }
-  out.resize(base + static_cast<std::size_t>(w - begin));
+  return w;
 }
 
-void append_kana_run(std::u16string& out, std::u16string_view run) {
-  const std::size_t base = out.size();
-  out.resize(base + run.size());
-  char16_t* const begin = out.data() + base;
-  char16_t* w = begin;
+// Writes conv_KanaRunToSjis of `run` at `w` (at most run.size() characters).
+char16_t* write_kana_run(std::u16string_view run, char16_t* w) {
   for (char16_t c : run) {
     const unsigned b = low_byte_of(c);
     if (b >= 0x21 && b <= 0x5F) *w++ = cp932::char_of_byte(static_cast<std::uint8_t>(b + 0x80));
   }
-  out.resize(base + static_cast<std::size_t>(w - begin));
+  return w;
 }
 
 // read_EscapeChars with 0-based indices into a caller's buffer; returns the number of characters
@@ -179,25 +197,32 @@ bool mode_of_escape(char16_t c1, char16_t c2, JisMode& mode) {
   return false;
 }
 
-void append_in_mode(std::u16string& out, std::u16string_view text, JisMode mode) {
+// Writes `text` converted by `mode` at `w`: at most text.size() + 2 characters.
+char16_t* write_in_mode(std::u16string_view text, JisMode mode, char16_t* w) {
   switch (mode) {
     case JisMode::kKanji:
-      append_jis_run(out, text);
-      break;
+      return write_jis_run(text, w);
     case JisMode::kKana:
-      append_kana_run(out, text);
-      break;
+      return write_kana_run(text, w);
     case JisMode::kNone:
     case JisMode::kRoman:
-      out.append(text);
       break;
   }
+  if (!text.empty()) std::memcpy(w, text.data(), text.size() * sizeof(char16_t));
+  return w + text.size();
 }
 
 }  // namespace
 
 void append_JisToSjis(std::u16string& out, std::u16string_view text) {
   const std::size_t n = text.size();
+  // The output is never longer than the input: each converted run is preceded by its escape
+  // sequence of at least three characters, which is dropped, and grows by at most two.
+  const std::size_t base = out.size();
+  out.resize(base + n + 2);
+  char16_t* const begin = out.data() + base;
+  char16_t* w = begin;
+
   JisMode mode = JisMode::kNone;
   // The pending text is always one stretch of the input: from pending_start up to the escape
   // sequence being looked at (unrecognised ESC and "=" characters stay inside it).
@@ -237,31 +262,31 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
       }
     }
     if (recognised) {
-      append_in_mode(out, text.substr(pending_start, sequence_start - pending_start), mode);
+      w = write_in_mode(text.substr(pending_start, sequence_start - pending_start), mode, w);
       pending_start = i;
       mode = new_mode;
     }
   }
   // Text after the last recognised sequence is copied unchanged whatever the mode.
-  out.append(text.substr(pending_start));
+  w = write_in_mode(text.substr(pending_start), JisMode::kNone, w);
+  out.resize(base + static_cast<std::size_t>(w - begin));
 }
 
 std::u16string conv_JisToSjis(std::u16string_view text) {
   std::u16string out;
-  out.reserve(text.size() + 2);
   append_JisToSjis(out, text);
   return out;
 }
 
 std::u16string conv_JisRunToSjis(std::u16string_view run) {
-  std::u16string out;
-  append_jis_run(out, run);
+  std::u16string out(run.size() + 2, u'\0');
+  out.resize(static_cast<std::size_t>(write_jis_run(run, out.data()) - out.data()));
   return out;
 }
 
 std::u16string conv_KanaRunToSjis(std::u16string_view run) {
-  std::u16string out;
-  append_kana_run(out, run);
+  std::u16string out(run.size(), u'\0');
+  out.resize(static_cast<std::size_t>(write_kana_run(run, out.data()) - out.data()));
   return out;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// Where a long Shift JIS byte input may be cut so that converting the pieces one by one and joining
+// the results gives exactly the result of converting the whole. Used to convert large files in
+// pieces of bounded size (kelkel-cli convert).
+//
+//  - CutRule::kAfterRomanEscape, for conv_JisToSjis: just after the bytes ESC ( B or ESC ( J. Such
+//    bytes are always read as a recognised escape sequence (no other sequence can take in an ESC,
+//    and the bytes before them cannot join 'B' as a trail byte), the text before them is then
+//    converted completely, and Roman mode after them copies text exactly as the mode at the start
+//    of a text does.
+//  - CutRule::kAfterSingleByte, for conv_KanaRunToSjis and conv_SjisToJis: just after a byte below
+//    0x40, which is always a whole single-byte character (it is neither a lead nor a trail byte);
+//    both conversions leave no state behind a single-byte character.
+//  - CutRule::kNone: the conversion must see the whole text (pairs counted from the start, groups of
+//    four, one encoded word, the search for the lower-case prefix).
+
+#include <cstddef>
+#include <string_view>
+
+namespace kel {
+
+enum class CutRule { kNone, kAfterRomanEscape, kAfterSingleByte };
+
+// The last position p with from < p <= bytes.size() at which `bytes` may be cut under `rule` (the
+// first piece is bytes[0, p)), or 0 when there is none. Only cut points whose marker bytes end
+// after `from` are found, so a caller that appends to a buffer can search only the new part
+// (pass the old size as `from`); the search reads at most three bytes before `from`.
+std::size_t last_cut_point(std::string_view bytes, std::size_t from, CutRule rule);
+
+}  // namespace kel
