@@ -21,9 +21,9 @@
 // collapses into a single break, a break is never added after the last character and never in front
 // of an existing CR.
 //
-// Departures from the plain edit-in-place description, for sound results:
-//  - Only a CR directly followed by LF is joined; a lone CR is kept (and ends the line for the
-//    count, as a lone LF does) instead of being deleted together with the character after it.
+// Text beyond plain CR LF lines of Shift JIS characters:
+//  - Only a CR directly followed by LF is joined. A lone CR stays (joining it would delete the
+//    character after it) and, like a lone LF, ends the line for the count.
 //  - A UTF-16 surrogate pair (a character outside Shift JIS, e.g. from UTF-8 input) is one
 //    character of 1 column and is never split by a break.
 //  - lenmoji below 1 cannot be honoured (no character would fit): the text comes back unchanged.
