@@ -78,16 +78,16 @@ int error_number_for(int rc) {
 
 // ---- Statement
 
-Statement::Statement(Connection& connection, sqlite3_stmt* stmt, bool cached)
-    : connection_(&connection), stmt_(stmt), cached_(cached) {}
+Statement::Statement(Connection& connection, sqlite3_stmt* stmt, bool* in_use)
+    : connection_(&connection), stmt_(stmt), in_use_(in_use) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), stmt_(other.stmt_), cached_(other.cached_) {
+    : connection_(other.connection_), stmt_(other.stmt_), in_use_(other.in_use_) {
   other.stmt_ = nullptr;
 }
 
 Statement::~Statement() {
-  if (stmt_) connection_->release_statement(stmt_, cached_);
+  if (stmt_) connection_->release_statement(stmt_, in_use_);
 }
 
 void Statement::bind(int index, const Value& value) {
@@ -208,6 +208,13 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 3000);
+  sqlite3_create_function_v2(
+      raw, "kel_collect_ids", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, connection.get(), nullptr,
+      [](sqlite3_context* context, int, sqlite3_value** argv) {
+        auto* self = static_cast<Connection*>(sqlite3_user_data(context));
+        if (self->collect_target_) self->collect_target_->push_back(sqlite3_value_int64(argv[0]));
+      },
+      [](sqlite3_context* context) { sqlite3_result_null(context); }, nullptr);
   try {
     // Reading the schema is the first real read: it tells a damaged or foreign file.
     connection->exec("SELECT count(*) FROM sqlite_master");
@@ -255,7 +262,7 @@ Statement Connection::prepare(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end() && !it->second.in_use) {
     it->second.in_use = true;
-    return Statement(*this, it->second.stmt, true);
+    return Statement(*this, it->second.stmt, &it->second.in_use);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
@@ -264,24 +271,21 @@ Statement Connection::prepare(const std::string& sql) {
     fail(rc);
   }
   if (it == statements_.end()) {
-    statements_.emplace(sql, CachedStatement{stmt, true});
-    return Statement(*this, stmt, true);
+    auto inserted = statements_.emplace(sql, CachedStatement{stmt, true}).first;
+    return Statement(*this, stmt, &inserted->second.in_use);
   }
-  return Statement(*this, stmt, false);  // the cached one is busy: a private one
+  return Statement(*this, stmt, nullptr);  // the cached one is busy: a private one
 }
 
-void Connection::release_statement(sqlite3_stmt* stmt, bool cached) {
-  if (!cached || !db_) {
-    if (!cached) sqlite3_finalize(stmt);
+void Connection::release_statement(sqlite3_stmt* stmt, bool* in_use) {
+  if (!in_use) {
+    sqlite3_finalize(stmt);
     return;
   }
+  if (!db_) return;  // finalized by close()
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  for (auto& [sql, entry] : statements_)
-    if (entry.stmt == stmt) {
-      entry.in_use = false;
-      return;
-    }
+  *in_use = false;
 }
 
 void Connection::exec(const std::string& sql) {
@@ -294,6 +298,19 @@ void Connection::exec(const std::string& sql) {
 void Connection::fail(int rc) const {
   std::u16string detail = db_ ? utf8::to_utf16(sqlite3_errmsg(db_)) : std::u16string();
   throw_error(error_number_for(rc), detail);
+}
+
+void Connection::collect_ids(const std::string& sql, const std::vector<Value>& params, std::vector<std::int64_t>& ids) {
+  Statement s = prepare(sql);
+  s.bind_all(params);
+  collect_target_ = &ids;
+  try {
+    s.run();
+  } catch (...) {
+    collect_target_ = nullptr;
+    throw;
+  }
+  collect_target_ = nullptr;
 }
 
 std::vector<std::u16string> Connection::table_names() {
@@ -358,6 +375,7 @@ std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
     if (i) info->select_list += ", ";
     info->select_list += quote_identifier(info->schema.fields[i].name);
   }
+  info->row_sql = "SELECT " + info->select_list + " FROM " + info->quoted_name + " WHERE rowid = ?1";
   {
     std::vector<std::string> index_names;
     Statement s = prepare("SELECT name FROM pragma_index_list(?1)");

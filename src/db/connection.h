@@ -27,7 +27,8 @@ class Connection;
 // hand it out again.
 class Statement {
  public:
-  Statement(Connection& connection, sqlite3_stmt* stmt, bool cached);
+  // `in_use` is the cached statement's busy flag (nullptr for a private statement).
+  Statement(Connection& connection, sqlite3_stmt* stmt, bool* in_use);
   Statement(Statement&& other) noexcept;
   ~Statement();
   Statement(const Statement&) = delete;
@@ -56,7 +57,7 @@ class Statement {
  private:
   Connection* connection_;
   sqlite3_stmt* stmt_;
-  bool cached_;
+  bool* in_use_;
 };
 
 struct IndexInfo {
@@ -69,6 +70,7 @@ struct TableInfo {
   std::vector<IndexInfo> indexes;
   std::string quoted_name;
   std::string select_list;  // every column, quoted, in table order
+  std::string row_sql;      // SELECT select_list FROM the table WHERE rowid = ?1
   std::vector<Value> defaults;  // a new row's values before any is set (the declared defaults)
 };
 
@@ -105,15 +107,20 @@ class Connection {
 
   int transaction_depth = 0;
 
+  // Runs `SELECT kel_collect_ids(rowid) FROM ...` style SQL: the aggregate appends every value it
+  // sees to `ids` inside one step, which is much cheaper than a step per row.
+  void collect_ids(const std::string& sql, const std::vector<Value>& params, std::vector<std::int64_t>& ids);
+
  private:
   Connection(sqlite3* db, std::filesystem::path path, bool read_only);
-  void release_statement(sqlite3_stmt* stmt, bool cached);
+  void release_statement(sqlite3_stmt* stmt, bool* in_use);
   friend class Statement;
 
   sqlite3* db_;
   std::filesystem::path path_;
   bool read_only_;
   std::uint64_t changes_ = 0;
+  std::vector<std::int64_t>* collect_target_ = nullptr;
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     bool in_use = false;

@@ -4,12 +4,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "db/record_set_impl.h"
 
 namespace kel::db {
 
 namespace {
+
+// The row ids of a table that pass the criteria, in no particular order.
+std::vector<std::int64_t> collect_unordered(Connection& c, const TableInfo& table, const CompiledCriteria& criteria) {
+  std::vector<std::int64_t> ids;
+  c.collect_ids("SELECT kel_collect_ids(rowid) FROM " + table.quoted_name + where_clause(criteria), criteria.params,
+                ids);
+  return ids;
+}
 
 std::vector<std::int64_t> collect(Connection& c, const std::string& sql, const std::vector<Value>& params) {
   std::vector<std::int64_t> ids;
@@ -76,10 +85,28 @@ void keep_hits(std::vector<std::int64_t>& ordered, std::vector<std::int64_t> hit
   }
 }
 
-std::int64_t largest_id(Connection& c, const TableInfo& table) {
-  Statement s = c.prepare("SELECT max(rowid) FROM " + table.quoted_name);
+std::int64_t single_number(Connection& c, const std::string& sql) {
+  Statement s = c.prepare(sql);
   s.step();
   return s.column_int64(0);
+}
+
+std::int64_t largest_id(Connection& c, const TableInfo& table) {
+  return single_number(c, "SELECT max(rowid) FROM " + table.quoted_name);
+}
+
+// Every row id of a table in ascending order without reading them one by one when they form one
+// unbroken range (an archive nobody deleted from): the engine counts pages, not rows, for
+// count(*), and finds the smallest and largest id in its b-tree. Empty when they do not.
+std::vector<std::int64_t> unbroken_range(Connection& c, const TableInfo& table) {
+  const std::int64_t count = single_number(c, "SELECT count(*) FROM " + table.quoted_name);
+  if (count == 0) return {};
+  const std::int64_t first = single_number(c, "SELECT min(rowid) FROM " + table.quoted_name);
+  const std::int64_t last = largest_id(c, table);
+  if (last - first + 1 != count) return {};
+  std::vector<std::int64_t> ids(static_cast<std::size_t>(count));
+  std::iota(ids.begin(), ids.end(), first);
+  return ids;
 }
 
 }  // namespace
@@ -89,9 +116,12 @@ std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, co
   const TableSchema& schema = table.schema;
   const bool by_row_id = order.terms.empty() || (order.terms.size() == 1 && schema.fields[order.terms[0].field].row_id);
   if (by_row_id) {
-    std::vector<std::int64_t> ids =
-        collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria), criteria.params);
-    sort_ids(ids);
+    std::vector<std::int64_t> ids;
+    if (criteria.empty()) ids = unbroken_range(c, table);
+    if (ids.empty()) {
+      ids = collect_unordered(c, table, criteria);
+      sort_ids(ids);
+    }
     if (!order.terms.empty() && order.terms[0].descending) std::reverse(ids.begin(), ids.end());
     return ids;
   }
@@ -108,11 +138,11 @@ std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, co
   };
   if (criteria.empty()) return ordered_rows(criteria);
 
-  // With criteria: few hits are sorted by the engine; many are picked out of the key's order.
-  std::vector<std::int64_t> hits =
-      collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria), criteria.params);
+  // With criteria: few hits (under 1/64 of the rows) are sorted by the engine, which reads each
+  // hit's key from its row; more are picked out of the key's index order.
+  std::vector<std::int64_t> hits = collect_unordered(c, table, criteria);
   if (hits.empty()) return hits;
-  if (static_cast<std::int64_t>(hits.size()) * 8 < largest_id(c, table)) return ordered_rows(criteria);
+  if (static_cast<std::int64_t>(hits.size()) * 64 < largest_id(c, table)) return ordered_rows(criteria);
   std::vector<std::int64_t> ordered = ordered_rows(CompiledCriteria{});
   keep_hits(ordered, std::move(hits));
   return ordered;

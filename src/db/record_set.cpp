@@ -55,7 +55,7 @@ const std::vector<Value>& RecordSetImpl::row(std::int64_t row_id) {
   }
   if (auto it = cache_.find(row_id); it != cache_.end()) return it->second;
   if (cache_.size() >= kRowCacheSize) cache_.clear();
-  Statement s = c.prepare("SELECT " + table_->select_list + " FROM " + table_->quoted_name + " WHERE rowid = ?1");
+  Statement s = c.prepare(table_->row_sql);
   s.bind_int64(1, row_id);
   if (!s.step()) throw_error(err::kRecordDeleted);
   std::vector<Value> values;

@@ -200,6 +200,8 @@ TEST_F(RecordSetTest, DeleteLeavesNoCurrentRowUntilAMove) {
   set.delete_current();
   set.move_previous();
   EXPECT_EQ(set.value(u"ID"), Value(1));
+  RecordSet fresh = db_.open_record_set(u"ログ");
+  EXPECT_EQ(ids(fresh), (std::vector<std::int64_t>{1, 4, 5}));
 
   // Another set opened before sees the deleted rows as deleted until it is requeried.
   RecordSet other = db_.open_record_set(u"ログ");
