@@ -157,6 +157,11 @@ std::int64_t salvage_table(const RawDb& from, const RawDb& to, const std::string
 
 }  // namespace
 
+void remove_side_files(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(path.string() + suffix, ec);
+}
+
 bool sync_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -177,6 +182,7 @@ void compact_database(const std::filesystem::path& source, const std::filesystem
                       const CompactProgress& progress) {
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) throw_error(err::kFileExists, shown(target));
+  remove_side_files(target);
   Database db = Database::open(source);
   Connection& c = *db.connection();
   const auto total = std::filesystem::file_size(source, ec);
@@ -242,6 +248,7 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
   outcome.damaged = true;
   std::error_code ec;
   std::filesystem::remove(target, ec);
+  remove_side_files(target);
   std::filesystem::copy_file(template_path, target, ec);
   if (ec) throw_error(err::kCannotOpen, shown(target));
   try {

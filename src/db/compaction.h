@@ -30,6 +30,10 @@ struct RepairOutcome {
 RepairOutcome repair_database(const std::filesystem::path& path, const std::filesystem::path& template_path,
                               const std::filesystem::path& target, const CompactProgress& progress = {});
 
+// Deletes the journal files an engine may have left beside a database file after a crash
+// ("-wal", "-shm", "-journal"): a new file of the same name must never pick them up.
+void remove_side_files(const std::filesystem::path& path);
+
 // Flushes a file (and, for a rename, its folder) to disk; false on failure.
 bool sync_file(const std::filesystem::path& path);
 bool sync_folder(const std::filesystem::path& folder);

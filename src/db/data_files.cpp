@@ -68,6 +68,7 @@ std::u16string DataFiles::New_File(const std::u16string& tmp) {
   close_org();
   std::error_code ec;
   const fs::path target = to_fs_path(tmp);
+  if (!tmp.empty()) remove_side_files(target);
   bool copied = !tmp.empty() && fs::copy_file(to_fs_path(template_path()), target, fs::copy_options::none, ec) &&
                 sync_file(target);
   if (!copied) {
@@ -297,6 +298,7 @@ bool DataFiles::delete_DataFile(const TreeEntry& node) {
     ui_.message(cannot_delete_message(node.text));
     return false;
   }
+  remove_side_files(to_fs_path(node.path));
   sync_folder(to_fs_path(node.path).parent_path());
   return true;
 }
@@ -334,6 +336,7 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
     if (!salvaged) compact_database(data_path, new_path, progress);
     // The old file becomes the backup; the rebuilt one takes the data file's own name.
     fs::rename(data_path, backup_path);
+    remove_side_files(data_path);
     try {
       fs::rename(new_path, data_path);
     } catch (...) {

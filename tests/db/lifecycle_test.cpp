@@ -228,9 +228,22 @@ TEST_F(Lifecycle, TheOpenDataFileIsNeverDeleted) {
   EXPECT_TRUE(fs::exists(data_fs("other.mdb")));
 
   ui_.answers = {Answer::Yes};
+  write_bytes(data_fs("other.mdb-wal"), "journal left by a crash");
   EXPECT_TRUE(files_->delete_DataFile(other));
   EXPECT_FALSE(fs::exists(data_fs("other.mdb")));
+  EXPECT_FALSE(fs::exists(data_fs("other.mdb-wal")));  // never picked up by a new file of that name
   EXPECT_EQ(files_->seldata(), u"open");
+}
+
+TEST_F(Lifecycle, ANewFileNeverPicksUpAnOldJournal) {
+  // Journal files of an earlier file of the same name, left by a crash.
+  write_bytes(data_fs("Kel.mdb-wal"), std::string(8192, '\x37'));
+  write_bytes(data_fs("Kel.mdb-journal"), std::string(4096, '\x11'));
+  files_->open_StartFile();
+  ASSERT_TRUE(files_->is_open());
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(files_->baseSet().record_count(), 0);
+  EXPECT_FALSE(fs::exists(data_fs("Kel.mdb-journal")));
 }
 
 TEST_F(Lifecycle, CloseLeavesOnlyTheDataFile) {
