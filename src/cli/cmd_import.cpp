@@ -1,0 +1,248 @@
+// kelkel-cli import [--data FILE] [--transfer DIR] [--on-error continue|stop|ask]: the import of the
+// mail files of the transfer folder into a data file, as the command "ＬＯＧ作成(&L)" runs it.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/display_config.h"
+#include "app/program_home.h"
+#include "app/settings_files.h"
+#include "cli/cli_command.h"
+#include "core/user_interface.h"
+#include "db/data_files.h"
+#include "import/import_driver.h"
+#include "import/progress.h"
+#include "jcode/utf8.h"
+#ifdef KEL_HAVE_SETTINGS_STORE
+#include "app/store/settings_store.h"
+#endif
+
+namespace kel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "usage: kelkel-cli import [--data FILE] [--transfer DIR] [--on-error continue|stop|ask]\n"
+    "\n"
+    "Imports the mail files of the transfer folder into a data file with the import formats of the\n"
+    "template Kel.org, as the desktop program's command does: stored mails' files are deleted,\n"
+    "duplicates and files with a failure stay.\n"
+    "\n"
+    "  --data FILE       the data file (default: the start data file of the settings, as the\n"
+    "                    desktop program chooses it at start)\n"
+    "  --transfer DIR    the transfer folder (default: the setting TensouHld)\n"
+    "  --on-error MODE   the answer to a failure report: continue (Yes, the default), stop (No:\n"
+    "                    the run ends after this file) or ask (read from the terminal)\n"
+    "\n"
+    "Progress goes to standard error when it is a terminal; failure reports always go to standard\n"
+    "error. The last line on standard output is the counts message \"登録 : n　重複 : n　エラー : n\".\n"
+    "An interrupt (Ctrl+C) stops the run after the current file, as STOP does.\n"
+    "\n"
+    "Exit status: 0 when the run completed (also with duplicates or errors), 1 for a usage error,\n"
+    "2 when the data file cannot be opened.\n";
+
+enum class OnError { Continue, Stop, Ask };
+
+// Texts for a terminal: UTF-8, line breaks (CR, CR LF) as LF.
+std::string for_terminal(std::u16string_view text) {
+  std::u16string t;
+  t.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      t.push_back(u'\n');
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      t.push_back(text[i]);
+    }
+  }
+  return utf8::from_utf16(t);
+}
+
+class TerminalUi final : public UserInterface {
+ public:
+  explicit TerminalUi(OnError on_error) : on_error_(on_error) {}
+
+  // Messages of the run (the counts message last) go to standard output; those of opening the
+  // data file are errors and go to standard error.
+  bool run_started = false;
+
+  void message(const std::u16string& text, MessageIcon) override {
+    std::FILE* to = run_started ? stdout : stderr;
+    std::fprintf(to, "%s\n", for_terminal(text).c_str());
+    std::fflush(to);
+  }
+
+  Answer question(const std::u16string& text, Answer, MessageIcon) override {
+    std::fprintf(stderr, "\n%s\n", for_terminal(text).c_str());
+    Answer answer = Answer::Yes;
+    switch (on_error_) {
+      case OnError::Continue: answer = Answer::Yes; break;
+      case OnError::Stop: answer = Answer::No; break;
+      case OnError::Ask: answer = ask(); break;
+    }
+    std::fprintf(stderr, "%s\n", answer == Answer::Yes ? "-> はい (continue)" : "-> いいえ (stop)");
+    std::fflush(stderr);
+    return answer;
+  }
+
+  std::optional<std::u16string> input(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+
+ private:
+  // Reads y/n from the controlling terminal; without one the run stops (No).
+  static Answer ask() {
+    std::FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty) {
+      std::fprintf(stderr, "kelkel-cli import: no terminal to ask; stopping\n");
+      return Answer::No;
+    }
+    Answer answer = Answer::No;
+    for (;;) {
+      std::fprintf(tty, "[y/n] ");
+      std::fflush(tty);
+      char line[64];
+      if (!std::fgets(line, sizeof line, tty)) break;
+      if (line[0] == 'y' || line[0] == 'Y') {
+        answer = Answer::Yes;
+        break;
+      }
+      if (line[0] == 'n' || line[0] == 'N') break;
+    }
+    std::fclose(tty);
+    return answer;
+  }
+
+  OnError on_error_;
+};
+
+// The progress panel as one line on a terminal: a bar of 20 marks, the count and the time text.
+class TerminalProgress final : public ProgressView {
+ public:
+  explicit TerminalProgress(bool enabled) : enabled_(enabled) {}
+
+  void show_panel(std::int32_t total) override {
+    total_ = total;
+    value_ = 0;
+    visible_ = true;
+  }
+  void set_bar_value(std::int32_t value) override {
+    value_ = value;
+    draw();
+  }
+  void set_time_text(const std::u16string& text) override {
+    text_ = utf8::from_utf16(text);
+    draw();
+  }
+  void hide_panel() override {
+    if (enabled_ && visible_) {
+      std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
+    visible_ = false;
+  }
+
+ private:
+  void draw() {
+    if (!enabled_ || !visible_) return;
+    const int filled = total_ > 0 ? static_cast<int>(20LL * value_ / total_) : 0;
+    std::string bar(static_cast<std::size_t>(filled < 0 ? 0 : filled > 20 ? 20 : filled), '#');
+    bar.resize(20, '.');
+    std::fprintf(stderr, "\r\033[K[%s] %d/%d  %s", bar.c_str(), value_, total_, text_.c_str());
+    std::fflush(stderr);
+  }
+
+  bool enabled_;
+  bool visible_ = false;
+  std::int32_t total_ = 0;
+  std::int32_t value_ = 0;
+  std::string text_;
+};
+
+extern "C" void request_stop(int) { stopFlag = 1; }
+
+std::u16string absolute_path(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return from_fs_path(ec ? std::filesystem::path(path) : p);
+}
+
+int run_import(const std::vector<std::string>& args) {
+  std::optional<std::string> data_arg, transfer_arg;
+  OnError on_error = OnError::Continue;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--data") {
+      data_arg = value();
+    } else if (a == "--transfer") {
+      transfer_arg = value();
+    } else if (a == "--on-error") {
+      const std::string mode = value();
+      if (mode == "continue") {
+        on_error = OnError::Continue;
+      } else if (mode == "stop") {
+        on_error = OnError::Stop;
+      } else if (mode == "ask") {
+        on_error = OnError::Ask;
+      } else {
+        throw UsageError("--on-error takes continue, stop or ask");
+      }
+    } else {
+      throw UsageError("unknown argument '" + a + "'");
+    }
+  }
+
+  const ProgramHome home = program_home();
+  AppSettings settings = default_AppSettings(home);
+  DisplayConfig display;
+#ifdef KEL_HAVE_SETTINGS_STORE
+  load_Settings(home, settings, display, std::nullopt);
+#else
+  load_SettingsFiles(home, settings, display, std::nullopt);
+#endif
+
+  TerminalUi ui(on_error);
+  db::DataFiles files(ui, settings, home);
+  if (data_arg) {
+    if (files.open_DataFile(absolute_path(*data_arg)) != 0) return kExitFailure;
+  } else {
+    files.open_StartFile();
+    if (!files.is_open()) {
+      std::fprintf(stderr, "kelkel-cli import: no data file could be opened\n");
+      return kExitFailure;
+    }
+  }
+  const std::u16string transfer =
+      transfer_arg ? with_trailing_slash(absolute_path(*transfer_arg)) : settings.TensouHld;
+
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGINT, &action, &previous);
+
+  TerminalProgress view(::isatty(STDERR_FILENO) == 1);
+  ProgressBar bar(view);
+  ui.run_started = true;
+  run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
+  files.close_DataFile();
+  sigaction(SIGINT, &previous, nullptr);
+  return kExitOk;
+}
+
+}  // namespace
+
+KEL_CLI_COMMAND("import", "import the mail files of the transfer folder into a data file", kHelp, run_import)
+
+}  // namespace kel::cli
