@@ -1,11 +1,18 @@
 // kelkel-cli convert MODE [FILE]: one Japanese text code conversion over a file or standard input.
 
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/cli_command.h"
 #include "cli/cli_io.h"
+#include "jcode/conversion_cuts.h"
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
@@ -19,13 +26,64 @@ using Conversion = std::u16string (*)(std::u16string_view);
 struct Mode {
   std::string_view name;
   Conversion convert;
+  CutRule cut_rule;  // where the input may be cut into pieces converted one by one
 };
 
+// clang-format off
 constexpr Mode kModes[] = {
-    {"jis-run", conv_JisRunToSjis},        {"jis", conv_JisToSjis},          {"kana-run", conv_KanaRunToSjis},
-    {"sjis-to-jis", conv_SjisToJis},       {"base64-decode", decode_Base64}, {"encode-word", make_EncodedWord},
-    {"decode-words", decode_EncodedWords},
+    {"jis-run", conv_JisRunToSjis, CutRule::kNone},
+    {"jis", conv_JisToSjis, CutRule::kAfterRomanEscape},
+    {"kana-run", conv_KanaRunToSjis, CutRule::kAfterSingleByte},
+    {"sjis-to-jis", conv_SjisToJis, CutRule::kAfterSingleByte},
+    {"base64-decode", decode_Base64, CutRule::kNone},
+    {"encode-word", make_EncodedWord, CutRule::kNone},
+    {"decode-words", decode_EncodedWords, CutRule::kNone},
 };
+// clang-format on
+
+constexpr std::size_t kBlockBytes = 1u << 16;
+
+std::string convert_bytes(const Mode& mode, std::string_view bytes, bool utf8_out) {
+  const std::u16string result = mode.convert(cp932::decode(bytes));
+  return utf8_out ? utf8::from_utf16(result) : cp932::encode(result);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Converts the input in pieces cut where the conversion can start again (jcode/conversion_cuts.h),
+// so that a large file is converted in bounded memory with the same result as converting it whole.
+void convert_in_pieces(const Mode& mode, const std::string& path, bool utf8_out) {
+  // The pieces' buffers are allocated and freed one piece after the other: keep them in the heap
+  // for reuse instead of mapping fresh pages for every piece.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  const bool from_stdin = path.empty() || path == "-";
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::FILE* in = stdin;
+  if (!from_stdin) {
+    file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file) throw Failure("cannot open " + path + ": " + std::strerror(errno));
+    in = file.get();
+  }
+  std::string buffer;
+  std::string block(kBlockBytes, '\0');
+  for (;;) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+    if (got == 0) {
+      if (std::ferror(in)) throw Failure(from_stdin ? "cannot read standard input" : "cannot read " + path);
+      break;
+    }
+    const std::size_t searched = buffer.size();
+    buffer.append(block, 0, got);
+    const std::size_t cut = last_cut_point(buffer, searched, mode.cut_rule);
+    if (cut == 0) continue;  // no cut point yet: the piece grows
+    write_output(convert_bytes(mode, std::string_view(buffer).substr(0, cut), utf8_out));
+    buffer.erase(0, cut);  // what is left lies after the last cut point, within the new block
+  }
+  write_output(convert_bytes(mode, buffer, utf8_out));
+}
 
 constexpr const char* kHelp =
     "usage: kelkel-cli convert MODE [--utf8-out] [FILE]\n"
@@ -67,9 +125,12 @@ int run_convert(const std::vector<std::string>& args) {
   }
   if (mode == nullptr) throw UsageError("unknown mode '" + positional[0] + "' (see kelkel-cli convert --help)");
 
-  const std::string input = read_input(positional.size() == 2 ? positional[1] : std::string());
-  const std::u16string result = mode->convert(cp932::decode(input));
-  write_output(utf8_out ? utf8::from_utf16(result) : cp932::encode(result));
+  const std::string path = positional.size() == 2 ? positional[1] : std::string();
+  if (mode->cut_rule != CutRule::kNone) {
+    convert_in_pieces(*mode, path, utf8_out);
+  } else {
+    write_output(convert_bytes(*mode, read_input(path), utf8_out));
+  }
   return kExitOk;
 }
 

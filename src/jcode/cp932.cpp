@@ -3,6 +3,10 @@
 #include <array>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kel::cp932 {
 namespace {
 
@@ -35,7 +39,7 @@ std::uint8_t trail_of_index(int i) { return static_cast<std::uint8_t>(i < 63 ? 0
 
 struct Tables {
   std::array<char16_t, kLeadCount * kTrailCount> pair_char{};  // pair index -> character
-  std::array<std::uint16_t, 65536> code{};                      // character -> code, 0 = none
+  std::array<std::uint16_t, 65536> code{};                     // character -> code, 0 = none
   char16_t single[256]{};
 
   Tables() {
@@ -57,9 +61,12 @@ struct Tables {
     }
     for (int b = 0; b < 256; ++b) {
       char16_t c;
-      if (b < 0x80) c = static_cast<char16_t>(b);
-      else if (b >= 0xA1 && b <= 0xDF) c = static_cast<char16_t>(0xFF61 + b - 0xA1);
-      else c = static_cast<char16_t>(kStrayBase + b);
+      if (b < 0x80)
+        c = static_cast<char16_t>(b);
+      else if (b >= 0xA1 && b <= 0xDF)
+        c = static_cast<char16_t>(0xFF61 + b - 0xA1);
+      else
+        c = static_cast<char16_t>(kStrayBase + b);
       single[b] = c;
       code[c] = static_cast<std::uint16_t>(b);
     }
@@ -117,6 +124,21 @@ std::u16string decode(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+    // ASCII runs (all of ISO-2022-JP text) sixteen bytes at a time: the block is widened whole and
+    // the output moves on by its leading ASCII bytes. o <= i, so the sixteen characters fit.
+    if (p[i] < 0x80 && i + 16 <= n) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[o]), _mm_unpacklo_epi8(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[o + 8]), _mm_unpackhi_epi8(block, zero));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+      const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+      i += ascii - 1;  // the loop adds the last one
+      o += ascii;
+      continue;
+    }
+#endif
     const std::uint8_t b = p[i];
     if (b < 0x80) {
       out[o++] = b;
@@ -142,7 +164,29 @@ std::string encode(std::u16string_view text) {
   std::string out;
   out.resize(text.size() * 2);
   std::size_t o = 0;
-  for (char16_t c : text) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+    // Runs of characters below 0x80, which are their own byte, sixteen at a time: the block is
+    // packed whole and the output moves on by its leading such characters. o <= 2 * i, so the
+    // sixteen bytes fit.
+    if (text[i] < 0x80 && i + 16 <= n) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[o]), _mm_packus_epi16(a, b));
+      const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i low_a = _mm_cmpeq_epi16(_mm_and_si128(a, high_bits), zero);
+      const __m128i low_b = _mm_cmpeq_epi16(_mm_and_si128(b, high_bits), zero);
+      // One bit per character: set where the character is below 0x80.
+      const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low_a, low_b)));
+      const std::size_t ascii = low == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~low));
+      i += ascii - 1;  // the loop adds the last one
+      o += ascii;
+      continue;
+    }
+#endif
+    const char16_t c = text[i];
     std::uint16_t code = c == 0 ? 0 : t.code[c];
     if (code == 0 && c != 0) code = 0x3F;
     if (code > 0xFF) {

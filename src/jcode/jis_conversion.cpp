@@ -10,7 +10,7 @@
 namespace kel {
 namespace {
 
-using jcode_detail::find_unit;
+using jcode_detail::find_either_unit;
 using jcode_detail::kNotFound;
 
 constexpr char16_t kEsc = 0x1B;
@@ -40,8 +40,8 @@ inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
 
 // The characters a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the
 // kanji-run loop is the hot path of mail import. `chars` holds one character, or two when the code
-// is not a CP932 pair; `count` is 0 for the pairs the fast loop must not take (an "=" in the pair,
-// or a CR as its first byte), which the general step handles.
+// is not a CP932 pair; `count` is 0 for the pairs the fast loop must not take: an "=" in the pair or
+// a CR as its first byte (the general step handles them), or an ESC (which may end the run).
 struct PairChars {
   char16_t chars[2];
   std::uint32_t count;
@@ -58,7 +58,7 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
         PairChars& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
         e.chars[0] = chars[0];
         e.chars[1] = chars.size() > 1 ? chars[1] : char16_t{0};
-        const bool special = j1 == u'=' || j2 == u'=' || j1 == kCr;
+        const bool special = j1 == u'=' || j2 == u'=' || j1 == kCr || j1 == kEsc || j2 == kEsc;
         e.count = special ? 0 : static_cast<std::uint32_t>(chars.size());
       }
     }
@@ -67,11 +67,34 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
   return *table;
 }
 
+// Converts plain pairs (two characters below 0x80, no "=" or ESC, no CR first) from s[i] on,
+// stopping before the first other pair or the last single character; returns the index reached
+// (i plus an even number). Writes at most two characters per pair consumed: both characters of a
+// pair's entry are stored even when the pair gives one.
+inline std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, char16_t*& w) {
+  const PairChars* table = ascii_pair_table().data();
+  char16_t* out = w;
+  while (i + 1 < n) {
+    const char16_t c1 = s[i];
+    const char16_t c2 = s[i + 1];
+    if ((c1 | c2) >= 0x80) break;
+    const PairChars& e = table[c1 * 128 + c2];
+    if (e.count == 0) break;
+    out[0] = e.chars[0];
+    out[1] = e.chars[1];
+    out += e.count;
+    i += 2;
+  }
+  w = out;
+  return i;
+}
+
 // Writes conv_JisRunToSjis of `run` at `w` and returns the end of what it wrote: at most
 // run.size() + 2 characters (every pass writes at most two characters and consumes at least two,
 // except that a lone last character, converted as a pair with 0, may give two). Indices are
-// 0-based: i is the position p - 1.
-char16_t* write_jis_run(std::u16string_view run, char16_t* w) {
+// 0-based: i is the position p - 1. `continued` says that the run is the rest of a longer run whose
+// first passes have already run, so that a single character left is copied, not converted.
+char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = false) {
   const std::size_t n = run.size();
   if (n == 0) return w;
   const char16_t* s = run.data();
@@ -79,22 +102,11 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w) {
 
   std::size_t i = 0;
   for (;;) {
-    // Fast loop over plain pairs of 7-bit bytes, the whole of a well-formed run. Both characters
-    // of a pair are written even when the pair gives one: the buffer has room for that.
-    while (i + 1 < n) {
-      const char16_t c1 = s[i];
-      const char16_t c2 = s[i + 1];
-      if ((c1 | c2) >= 0x80) break;
-      const PairChars& e = table[c1 * 128 + c2];
-      if (e.count == 0) break;
-      w[0] = e.chars[0];
-      w[1] = e.chars[1];
-      w += e.count;
-      i += 2;
-    }
+    // Plain pairs, the whole of a well-formed run, first.
+    i = write_plain_pairs(s, n, i, w);
     // The first pass always runs (i = 0 only before it); after a pass another follows only while
     // p < length.
-    if (i != 0 && i + 1 >= n) {
+    if ((i != 0 || continued) && i + 1 >= n) {
       if (i + 1 == n) *w++ = s[n - 1];  // p = length: the last character unchanged
       break;
     }
@@ -227,47 +239,67 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
   // The pending text is always one stretch of the input: from pending_start up to the escape
   // sequence being looked at (unrecognised ESC and "=" characters stay inside it).
   std::size_t pending_start = 0;
+  // In kanji mode the plain pairs at the start of the pending text are converted as soon as the
+  // mode begins, which finds the end of a well-formed run without a separate search: [pending_start,
+  // converted_until) is converted, its output begins at converted_out. Should no escape sequence
+  // follow, that output is taken back and the pending text copied unchanged.
+  std::size_t converted_until = 0;
+  char16_t* converted_out = w;
   std::size_t i = 0;
-  // Positions of the next ESC and "=" at or after i; they only move forward, so the text is
-  // searched once in all.
-  std::size_t next_esc = find_unit(text, kEsc, 0);
-  std::size_t next_eq = find_unit(text, u'=', 0);
   char16_t seq[5];
   while (i < n) {
-    if (next_esc < i) next_esc = find_unit(text, kEsc, i);
-    if (next_eq < i) next_eq = find_unit(text, u'=', i);
-    if (next_esc == kNotFound && next_eq == kNotFound) break;  // the rest stays pending
+    // The next ESC or "=", whichever comes first. Every pass moves i past the one found, so each
+    // character is looked at once.
+    const std::size_t at = find_either_unit(text, kEsc, u'=', i);
+    if (at == kNotFound) break;  // the rest stays pending
 
     JisMode new_mode;
     bool recognised = false;
-    std::size_t sequence_start;
-    std::size_t skipped;
-    if (next_esc < next_eq) {
-      sequence_start = next_esc;
-      const std::size_t got = read_escape_chars(text, sequence_start, 3, seq, skipped);
-      if (got == 3 && mode_of_escape(seq[1], seq[2], new_mode)) {  // seq[0] is the ESC itself
-        recognised = true;
-        i = sequence_start + skipped + 3;
+    std::size_t skipped = 0;
+    if (text[at] == kEsc) {
+      bool read_three;
+      if (at + 2 < n && text[at + 1] != u'=' && text[at + 2] != u'=') {  // no soft line break can be inside
+        seq[1] = text[at + 1];
+        seq[2] = text[at + 2];
+        read_three = true;
       } else {
-        i = sequence_start + 1;
+        read_three = read_escape_chars(text, at, 3, seq, skipped) == 3;  // seq[0] is the ESC itself
+      }
+      if (read_three && mode_of_escape(seq[1], seq[2], new_mode)) {
+        recognised = true;
+        i = at + skipped + 3;
+      } else {
+        i = at + 1;
       }
     } else {
-      sequence_start = next_eq;
-      const std::size_t got = read_escape_chars(text, sequence_start, 5, seq, skipped);
+      const std::size_t got = read_escape_chars(text, at, 5, seq, skipped);
       if (got == 5 && seq[0] == u'=' && seq[1] == u'1' && seq[2] == u'B' && mode_of_escape(seq[3], seq[4], new_mode)) {
         recognised = true;
-        i = sequence_start + skipped + 5;
+        i = at + skipped + 5;
       } else {
-        i = sequence_start + 1;
+        i = at + 1;
       }
     }
-    if (recognised) {
-      w = write_in_mode(text.substr(pending_start, sequence_start - pending_start), mode, w);
-      pending_start = i;
-      mode = new_mode;
+    if (!recognised) continue;
+
+    if (mode == JisMode::kKanji) {
+      // The rest of the run after its converted plain pairs; the passes over those pairs are
+      // the run's first, so the rest goes on from them.
+      w = write_jis_run(text.substr(converted_until, at - converted_until), w, converted_until > pending_start);
+    } else {
+      w = write_in_mode(text.substr(pending_start, at - pending_start), mode, w);
+    }
+    pending_start = i;
+    mode = new_mode;
+    if (mode == JisMode::kKanji) {
+      converted_out = w;
+      converted_until = write_plain_pairs(text.data(), n, i, w);
+      // No ESC or "=" lies in [i, converted_until), so the search may go on from there.
+      i = converted_until;
     }
   }
   // Text after the last recognised sequence is copied unchanged whatever the mode.
+  if (mode == JisMode::kKanji) w = converted_out;
   w = write_in_mode(text.substr(pending_start), JisMode::kNone, w);
   out.resize(base + static_cast<std::size_t>(w - begin));
 }

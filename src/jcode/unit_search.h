@@ -33,6 +33,28 @@ inline std::size_t find_unit(std::u16string_view text, char16_t unit, std::size_
   return kNotFound;
 }
 
+// Index of the first unit equal to `a` or `b` at or after `from`, or kNotFound.
+inline std::size_t find_either_unit(std::u16string_view text, char16_t a, char16_t b, std::size_t from) {
+  const std::size_t n = text.size();
+  if (from >= n) return kNotFound;
+  const char16_t* data = text.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i needle_a = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i needle_b = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, needle_a), _mm_cmpeq_epi16(block, needle_b));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return kNotFound;
+}
+
 // Index of the first occurrence of `pattern` (not empty) at or after `from`, or kNotFound.
 inline std::size_t find_text(std::u16string_view text, std::u16string_view pattern, std::size_t from) {
   const std::size_t m = pattern.size();

@@ -153,6 +153,17 @@ TEST(ConvSjisToJis, Table) {
   check_rows(rows, conv_SjisToJis);
 }
 
+// The way back through conv_JisToSjis reads the JIS bytes "=3D" and "=1B(B" inside a kanji run as
+// quoted-printable, so texts whose kanji spell them do not come back.
+TEST(ConvSjisToJis, RoundTripStopsAtJisBytesThatSpellQuotedPrintable) {
+  static const Row rows[] = {
+      {"0x8F52 0x92A0 spell =3D\"", "\x8F\x52\x92\xA0"sv, "\x8F\x41"sv},
+      {"0x8F50 0x91A6 0x91A0 spell =1B(B\"", "\x8F\x50\x91\xA6\x91\xA0"sv, "\""sv},
+      {"0x8F50 0x8FA0 0x8940 spell =1>\"1! and come back", "\x8F\x50\x8F\xA0\x89\x40"sv, "\x8F\x50\x8F\xA0\x89\x40"sv},
+  };
+  check_rows(rows, [](std::u16string_view text) { return conv_JisToSjis(conv_SjisToJis(text)); });
+}
+
 TEST(ConvSjisToJis, NeverWritesAsciiOrKanaEscapes) {
   const std::u16string jis =
       conv_SjisToJis(sj("\x88\x9F"

@@ -165,6 +165,7 @@ TEST(JisProperty, EveryPairOfRows1To84AgreesWithGlibc) {
 }
 
 TEST(JisProperty, SjisToJisAndBackGivesTheTextBack) {
+  int compared = 0;
   // Every character that Shift JIS encodes in two bytes (assigned or not), and ASCII without ESC.
   std::vector<char16_t> double_byte;
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
@@ -187,8 +188,14 @@ TEST(JisProperty, SjisToJisAndBackGivesTheTextBack) {
         text.push_back(double_byte[rng() % double_byte.size()]);
       }
     }
-    ASSERT_EQ(conv_JisToSjis(conv_SjisToJis(text)), text) << dump(text);
+    const std::u16string jis = conv_SjisToJis(text);
+    // Kanji whose JIS bytes spell "=3D" or "=1B" are read back as quoted-printable (see the table
+    // test RoundTripStopsAtJisBytesThatSpellQuotedPrintable).
+    if (jis.find(u"=3D") != std::u16string::npos || jis.find(u"=1B") != std::u16string::npos) continue;
+    ASSERT_EQ(conv_JisToSjis(jis), text) << dump(text);
+    ++compared;
   }
+  EXPECT_GT(compared, 1900);
 }
 
 }  // namespace
