@@ -174,10 +174,7 @@ void BM_Sort(benchmark::State& state) {
   f.base.set_filter(u"");
   f.base.set_sort(u"");
 }
-BENCHMARK(BM_Sort)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_Sort)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_MoveLast(benchmark::State& state) {
   Fixture& f = fixture();

@@ -22,7 +22,9 @@ inline void check(int rc, sqlite3* db, const char* what) {
   }
 }
 
-inline void exec(sqlite3* db, const std::string& sql) { check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str()); }
+inline void exec(sqlite3* db, const std::string& sql) {
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+}
 
 // Writes `mails` mails into a copy of `template_path` at `path`. Every 10th mail is marked (Flg).
 inline void generate_mail_archive(const std::filesystem::path& template_path, const std::filesystem::path& path,
@@ -39,27 +41,43 @@ inline void generate_mail_archive(const std::filesystem::path& template_path, co
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='ログ' AND sql IS NOT NULL",
                        -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) index_sql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    while (sqlite3_step(s) == SQLITE_ROW)
+      index_sql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
   }
-  exec(db, "DROP INDEX \"日時\"; DROP INDEX \"ログ_差出人\"; DROP INDEX \"ログ_件名\"; DROP INDEX \"ログ_宛先\"; "
-           "DROP INDEX \"ログ_ＣＣ\"; DROP INDEX \"ログ_Flg\"");
+  exec(db,
+       "DROP INDEX \"日時\"; DROP INDEX \"ログ_差出人\"; DROP INDEX \"ログ_件名\"; DROP INDEX \"ログ_宛先\"; "
+       "DROP INDEX \"ログ_ＣＣ\"; DROP INDEX \"ログ_Flg\"");
 
   std::mt19937_64 random(20240601);
-  const char* words[] = {"お世話になっております。", "よろしくお願いいたします。", "会議の日程について", "資料を添付します。",
-                         "ご確認ください。", "The meeting is moved to Friday.", "Please find the report attached.",
-                         "本件につきまして", "見積書", "納期は来週です。", "Thanks, ", "明日の打ち合わせ",
-                         "以下の通りご連絡します。", "Re: ", "弊社の新製品について", "ログ作成", "宛先を確認して下さい。"};
+  const char* words[] = {"お世話になっております。",
+                         "よろしくお願いいたします。",
+                         "会議の日程について",
+                         "資料を添付します。",
+                         "ご確認ください。",
+                         "The meeting is moved to Friday.",
+                         "Please find the report attached.",
+                         "本件につきまして",
+                         "見積書",
+                         "納期は来週です。",
+                         "Thanks, ",
+                         "明日の打ち合わせ",
+                         "以下の通りご連絡します。",
+                         "Re: ",
+                         "弊社の新製品について",
+                         "ログ作成",
+                         "宛先を確認して下さい。"};
   const int word_count = sizeof words / sizeof words[0];
   auto pick = [&](int n) { return static_cast<int>(random() % n); };
 
   exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  check(sqlite3_prepare_v2(db,
-                           "INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"宛先\", \"ＣＣ\", \"件名\", \"内容\", \"Flg\", "
-                           "\"formatno\") VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
-                           -1, &insert, nullptr),
-        db, "prepare");
+  check(
+      sqlite3_prepare_v2(db,
+                         "INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"宛先\", \"ＣＣ\", \"件名\", \"内容\", \"Flg\", "
+                         "\"formatno\") VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+                         -1, &insert, nullptr),
+      db, "prepare");
   std::int64_t seconds = 0;  // from 2000/01/01, about 10 years for a million mails
   std::string body, subject, sender, to, cc;
   char date[32];

@@ -18,10 +18,9 @@ TableSchema log_table() {
   TableSchema t;
   t.name = u"ログ";
   const std::pair<const char16_t*, const char*> fields[] = {
-      {u"ID", "INTEGER"},          {u"差出人", "VARCHAR(255)"}, {u"日時", "DATETIME"},
-      {u"宛先", "VARCHAR(255)"},   {u"ＣＣ", "VARCHAR(255)"},   {u"件名", "VARCHAR(255)"},
-      {u"内容", "TEXT"},           {u"Flg", "BOOLEAN"},         {u"formatno", "SMALLINT"},
-      {u"we\"ird]", "TEXT"}};
+      {u"ID", "INTEGER"},        {u"差出人", "VARCHAR(255)"}, {u"日時", "DATETIME"}, {u"宛先", "VARCHAR(255)"},
+      {u"ＣＣ", "VARCHAR(255)"}, {u"件名", "VARCHAR(255)"},   {u"内容", "TEXT"},     {u"Flg", "BOOLEAN"},
+      {u"formatno", "SMALLINT"}, {u"we\"ird]", "TEXT"}};
   for (auto [name, type] : fields) t.fields.push_back(field_info_from_declaration(name, type));
   t.fields[0].row_id = true;
   return t;
@@ -29,7 +28,8 @@ TableSchema log_table() {
 
 // Removes every occurrence of `piece` from `text`.
 void erase_all(std::string& text, const std::string& piece) {
-  for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos)) text.erase(pos, piece.size());
+  for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos))
+    text.erase(pos, piece.size());
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ int run_check(const std::vector<std::string>& args) {
   TerminalUi ui;
   ui.message(test.message, MessageIcon::None);
   if (!test.error_description.empty())
-    std::fprintf(stderr, "kelkel-cli check: %d %s\n", test.error_number, utf8::from_utf16(test.error_description).c_str());
+    std::fprintf(stderr, "kelkel-cli check: %d %s\n", test.error_number,
+                 utf8::from_utf16(test.error_description).c_str());
   return kExitFailure;
 }
 

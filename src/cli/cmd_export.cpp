@@ -28,20 +28,32 @@ enum class Format { Tsv, Json };
 // Text of one value: dates in the stored form, booleans true/false, the rest as read.
 std::string value_text(const db::Value& v) {
   switch (v.kind()) {
-    case db::Value::Kind::Date: return db::storage_text(v.date());
-    case db::Value::Kind::Boolean: return v.boolean() ? "true" : "false";
-    default: return utf8::from_utf16(v.to_text());
+    case db::Value::Kind::Date:
+      return db::storage_text(v.date());
+    case db::Value::Kind::Boolean:
+      return v.boolean() ? "true" : "false";
+    default:
+      return utf8::from_utf16(v.to_text());
   }
 }
 
 void append_tsv(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out.push_back(c);
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out.push_back(c);
     }
   }
 }
@@ -50,11 +62,21 @@ void append_json_string(std::string& out, const std::string& text) {
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buffer[8];
@@ -70,11 +92,16 @@ void append_json_string(std::string& out, const std::string& text) {
 
 void append_json_value(std::string& out, const db::Value& v) {
   switch (v.kind()) {
-    case db::Value::Kind::Null: out += "null"; break;
+    case db::Value::Kind::Null:
+      out += "null";
+      break;
     case db::Value::Kind::Boolean:
     case db::Value::Kind::Integer:
-    case db::Value::Kind::Real: out += value_text(v); break;
-    default: append_json_string(out, value_text(v));
+    case db::Value::Kind::Real:
+      out += value_text(v);
+      break;
+    default:
+      append_json_string(out, value_text(v));
   }
 }
 
@@ -114,7 +141,8 @@ int run_export(const std::vector<std::string>& args) {
   } catch (const db::DbError& e) {
     throw Failure(file + ": " + utf8::from_utf16(e.description()));
   }
-  static const char16_t* const kFields[] = {u"ID", u"差出人", u"日時", u"宛先", u"ＣＣ", u"件名", u"内容", u"Flg", u"formatno"};
+  static const char16_t* const kFields[] = {u"ID",   u"差出人", u"日時", u"宛先",    u"ＣＣ",
+                                            u"件名", u"内容",   u"Flg",  u"formatno"};
   int columns[9];
   for (int i = 0; i < 9; ++i) {
     columns[i] = set.field_index(kFields[i]);

@@ -63,7 +63,8 @@ std::vector<std::string> column_names(const RawDb& db, const std::string& table)
                  "SELECT name FROM pragma_table_info(?1) WHERE NOT (pk = 1 AND upper(type) = 'INTEGER' AND "
                  "(SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1)");
   sqlite3_bind_text(s.stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(s.stmt) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)));
+  while (sqlite3_step(s.stmt) == SQLITE_ROW)
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)));
   return names;
 }
 
@@ -200,7 +201,8 @@ void compact_database(const std::filesystem::path& source, const std::filesystem
           auto* w = static_cast<Watch*>(p);
           std::error_code e;
           auto size = std::filesystem::file_size(*w->target, e);
-          if (!e && w->total > 0) (*w->progress)(u"圧縮", static_cast<int>(std::min<std::uintmax_t>(99, size * 100 / w->total)));
+          if (!e && w->total > 0)
+            (*w->progress)(u"圧縮", static_cast<int>(std::min<std::uintmax_t>(99, size * 100 / w->total)));
           return 0;
         },
         &watch);

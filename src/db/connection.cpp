@@ -60,19 +60,27 @@ Value default_value(const FieldInfo& field, std::string_view sql, bool none) {
 
 int error_number_for(int rc) {
   switch (rc & 0xFF) {
-    case SQLITE_NOTADB: return err::kNotADatabase;
-    case SQLITE_CORRUPT: return err::kCorrupt;
-    case SQLITE_CANTOPEN: return err::kCannotOpen;
+    case SQLITE_NOTADB:
+      return err::kNotADatabase;
+    case SQLITE_CORRUPT:
+      return err::kCorrupt;
+    case SQLITE_CANTOPEN:
+      return err::kCannotOpen;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return err::kCannotOpen;
-    case SQLITE_READONLY: return err::kReadOnly;
+    case SQLITE_AUTH:
+      return err::kCannotOpen;
+    case SQLITE_READONLY:
+      return err::kReadOnly;
     case SQLITE_FULL:
     case SQLITE_NOMEM:
-    case SQLITE_IOERR: return err::kDiskFull;
-    case SQLITE_CONSTRAINT: return (rc == SQLITE_CONSTRAINT_NOTNULL) ? err::kNullNotAllowed : err::kReservedError;
-    default: return err::kReservedError;
+    case SQLITE_IOERR:
+      return err::kDiskFull;
+    case SQLITE_CONSTRAINT:
+      return (rc == SQLITE_CONSTRAINT_NOTNULL) ? err::kNullNotAllowed : err::kReservedError;
+    default:
+      return err::kReservedError;
   }
 }
 
@@ -93,10 +101,18 @@ Statement::~Statement() {
 void Statement::bind(int index, const Value& value) {
   int rc = SQLITE_OK;
   switch (value.kind()) {
-    case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
-    case Value::Kind::Boolean: rc = sqlite3_bind_int64(stmt_, index, value.boolean() ? 1 : 0); break;
-    case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, index, value.integer()); break;
-    case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, index, value.real()); break;
+    case Value::Kind::Null:
+      rc = sqlite3_bind_null(stmt_, index);
+      break;
+    case Value::Kind::Boolean:
+      rc = sqlite3_bind_int64(stmt_, index, value.boolean() ? 1 : 0);
+      break;
+    case Value::Kind::Integer:
+      rc = sqlite3_bind_int64(stmt_, index, value.integer());
+      break;
+    case Value::Kind::Real:
+      rc = sqlite3_bind_double(stmt_, index, value.real());
+      break;
     case Value::Kind::Text: {
       std::string bytes = utf8::from_utf16(value.text());
       rc = sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -144,16 +160,21 @@ std::string_view Statement::column_bytes(int column) const {
 
 Value Statement::column_raw(int column) const {
   switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_NULL: return Value();
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, column));
-    default: return Value(utf8::to_utf16(column_bytes(column)));
+    case SQLITE_NULL:
+      return Value();
+    case SQLITE_INTEGER:
+      return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt_, column));
+    default:
+      return Value(utf8::to_utf16(column_bytes(column)));
   }
 }
 
 Value Statement::column_value(int column, const FieldInfo& field) const {
   switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_NULL: return Value();
+    case SQLITE_NULL:
+      return Value();
     case SQLITE_INTEGER: {
       std::int64_t v = sqlite3_column_int64(stmt_, column);
       if (field.type == FieldType::Boolean) return Value(v != 0);
@@ -315,7 +336,8 @@ void Connection::collect_ids(const std::string& sql, const std::vector<Value>& p
 
 std::vector<std::u16string> Connection::table_names() {
   std::vector<std::u16string> names;
-  Statement s = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  Statement s =
+      prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   while (s.step()) names.push_back(utf8::to_utf16(s.column_bytes(0)));
   return names;
 }
@@ -404,9 +426,17 @@ std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
   return result;
 }
 
-std::shared_ptr<const std::vector<std::int64_t>> Connection::cached_keyset(const std::string& key) const {
+std::int64_t Connection::data_version() {
+  Statement s = prepare("PRAGMA data_version");
+  s.step();
+  return s.column_int64(0);
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Connection::cached_keyset(const std::string& key) {
+  if (keysets_.empty()) return nullptr;
+  const std::int64_t version = data_version();
   for (const CachedKeyset& entry : keysets_)
-    if (entry.key == key && entry.changes == changes_) return entry.keys;
+    if (entry.key == key && entry.changes == changes_ && entry.data_version == version) return entry.keys;
   return nullptr;
 }
 
@@ -415,7 +445,7 @@ void Connection::cache_keyset(const std::string& key, std::shared_ptr<const std:
                                 [&](const CachedKeyset& e) { return e.key == key || e.changes != changes_; }),
                  keysets_.end());
   if (keysets_.size() >= kKeysetCacheSize) keysets_.erase(keysets_.begin());
-  keysets_.push_back(CachedKeyset{key, changes_, std::move(keys)});
+  keysets_.push_back(CachedKeyset{key, changes_, data_version(), std::move(keys)});
 }
 
 }  // namespace kel::db

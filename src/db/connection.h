@@ -69,8 +69,8 @@ struct TableInfo {
   TableSchema schema;
   std::vector<IndexInfo> indexes;
   std::string quoted_name;
-  std::string select_list;  // every column, quoted, in table order
-  std::string row_sql;      // SELECT select_list FROM the table WHERE rowid = ?1
+  std::string select_list;      // every column, quoted, in table order
+  std::string row_sql;          // SELECT select_list FROM the table WHERE rowid = ?1
   std::vector<Value> defaults;  // a new row's values before any is set (the declared defaults)
 };
 
@@ -102,7 +102,7 @@ class Connection {
   void note_change() { ++changes_; }
 
   // Keysets shared between record sets with the same query while nothing was written.
-  std::shared_ptr<const std::vector<std::int64_t>> cached_keyset(const std::string& key) const;
+  std::shared_ptr<const std::vector<std::int64_t>> cached_keyset(const std::string& key);
   void cache_keyset(const std::string& key, std::shared_ptr<const std::vector<std::int64_t>> keys);
 
   int transaction_depth = 0;
@@ -127,9 +127,13 @@ class Connection {
   };
   std::unordered_map<std::string, CachedStatement> statements_;
   std::map<std::u16string, std::shared_ptr<const TableInfo>> tables_;  // key: folded name
+  // Commits by other connections to the same file (PRAGMA data_version).
+  std::int64_t data_version();
+
   struct CachedKeyset {
     std::string key;
     std::uint64_t changes = 0;
+    std::int64_t data_version = 0;
     std::shared_ptr<const std::vector<std::int64_t>> keys;
   };
   std::vector<CachedKeyset> keysets_;

@@ -30,12 +30,12 @@ struct TreeEntry {
 using ProgressHook = std::function<void(std::u16string_view stage, int percent)>;
 
 struct CompactionResult {
-  bool ran = false;           // false: nothing was open, or the scratch file could not be made
-  bool succeeded = false;     // the rebuilt file replaced the data file
-  bool was_damaged = false;   // repair found damage and salvaged the readable rows
+  bool ran = false;          // false: nothing was open, or the scratch file could not be made
+  bool succeeded = false;    // the rebuilt file replaced the data file
+  bool was_damaged = false;  // repair found damage and salvaged the readable rows
   std::int64_t rows_salvaged = 0;
   std::int64_t tables_unreadable = 0;  // tables of which no row could be read
-  std::u16string error;       // the engine's description when it failed
+  std::u16string error;                // the engine's description when it failed
 };
 
 class DataFiles {
@@ -48,8 +48,8 @@ class DataFiles {
   // ---- What the browser holds while a data file is open.
   bool is_open() const { return dataDb_.is_open() && baseSet_.is_open(); }
   Database& dataDb() { return dataDb_; }
-  RecordSet& baseSet() { return baseSet_; }   // dynaset over "ログ"
-  RecordSet& nameSet() { return nameSet_; }   // dynaset over "名称" of the data file
+  RecordSet& baseSet() { return baseSet_; }  // dynaset over "ログ"
+  RecordSet& nameSet() { return nameSet_; }  // dynaset over "名称" of the data file
   Database& templateDb() { return templateDb_; }
   RecordSet& formatSet() { return formatSet_; }  // dynaset over "format" of the template
   // The bound data file (Data1's database name); "" when none.

@@ -39,18 +39,32 @@ class Dynaset final : public RecordSetImpl {
   void move_last() override { go(size() - 1); }
   void move_next() override {
     switch (place_) {
-      case Place::BeforeFirst: go(0); break;
-      case Place::OnRow: go(pos_ + 1); break;
-      case Place::AfterLast: break;
-      case Place::Nowhere: go(pos_); break;  // pos_ already names the row after the gap
+      case Place::BeforeFirst:
+        go(0);
+        break;
+      case Place::OnRow:
+        go(pos_ + 1);
+        break;
+      case Place::AfterLast:
+        break;
+      case Place::Nowhere:
+        go(pos_);
+        break;  // pos_ already names the row after the gap
     }
   }
   void move_previous() override {
     switch (place_) {
-      case Place::BeforeFirst: break;
-      case Place::OnRow: go(pos_ - 1); break;
-      case Place::AfterLast: go(size() - 1); break;
-      case Place::Nowhere: go(pos_ - 1); break;
+      case Place::BeforeFirst:
+        break;
+      case Place::OnRow:
+        go(pos_ - 1);
+        break;
+      case Place::AfterLast:
+        go(size() - 1);
+        break;
+      case Place::Nowhere:
+        go(pos_ - 1);
+        break;
     }
   }
   void move_by(std::int64_t n) override {
@@ -70,9 +84,7 @@ class Dynaset final : public RecordSetImpl {
   void go_to(const Bookmark& bookmark) override { go(find_position(bookmark)); }
   Bookmark current_bookmark() const override { return Bookmark{(*keys_)[pos_], pos_}; }
   bool empty() override { return keys_->empty(); }
-  void requery() override {
-    load();
-  }
+  void requery() override { load(); }
   void row_added(std::int64_t row_id) override { mutable_keys().push_back(row_id); }
   void current_deleted() override {
     auto& keys = mutable_keys();

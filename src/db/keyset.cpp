@@ -126,7 +126,8 @@ std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, co
     return ids;
   }
   if (order.terms.size() > 1)
-    return collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(criteria) + " ORDER BY " + order.order_sql,
+    return collect(c,
+                   "SELECT rowid FROM " + table.quoted_name + where_clause(criteria) + " ORDER BY " + order.order_sql,
                    criteria.params);
 
   const SortTerm& term = order.terms[0];

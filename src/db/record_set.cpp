@@ -288,7 +288,8 @@ RecordSet RecordSet::open_record_set() const {
     criteria.params.insert(criteria.params.end(), source.filter.params.begin(), source.filter.params.end());
   }
   CompiledSort order = source.sort_text.empty() ? source.own_order : source.sort;
-  return RecordSet(make_dynaset(source.connection_shared(), source.table_shared(), std::move(criteria), std::move(order)));
+  return RecordSet(
+      make_dynaset(source.connection_shared(), source.table_shared(), std::move(criteria), std::move(order)));
 }
 
 void RecordSet::find_first(std::u16string_view criteria) {

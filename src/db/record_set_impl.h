@@ -117,8 +117,8 @@ std::unique_ptr<RecordSetImpl> make_table_cursor(std::shared_ptr<Connection> con
                                                  std::shared_ptr<const TableInfo> table);
 
 // The ordered row ids of a table that pass `criteria`, in `order` (keyset.cpp).
-std::vector<std::int64_t> build_keyset(Connection& connection, const TableInfo& table,
-                                       const CompiledCriteria& criteria, const CompiledSort& order);
+std::vector<std::int64_t> build_keyset(Connection& connection, const TableInfo& table, const CompiledCriteria& criteria,
+                                       const CompiledSort& order);
 
 // The SQL condition of a criteria with " WHERE " in front, or "".
 std::string where_clause(const CompiledCriteria& criteria);

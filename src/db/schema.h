@@ -9,26 +9,26 @@ namespace kel::db {
 
 // Type codes of fields (the engine's numbering; 10 is the fixed-size text that the import cuts).
 enum class FieldType : int {
-  Boolean = 1,   // BOOLEAN, BIT, YESNO
-  Byte = 2,      // TINYINT, BYTE
-  Integer = 3,   // SMALLINT (16-bit)
-  Long = 4,      // INTEGER, INT, BIGINT, COUNTER
-  Single = 6,    // FLOAT, SINGLE
-  Double = 7,    // REAL, DOUBLE
-  Date = 8,      // DATETIME, DATE, TIMESTAMP
-  Text = 10,     // VARCHAR(n), CHAR(n), TEXT(n): declared size n
-  Binary = 11,   // BLOB
-  Memo = 12,     // TEXT without size, CLOB, MEMO
+  Boolean = 1,  // BOOLEAN, BIT, YESNO
+  Byte = 2,     // TINYINT, BYTE
+  Integer = 3,  // SMALLINT (16-bit)
+  Long = 4,     // INTEGER, INT, BIGINT, COUNTER
+  Single = 6,   // FLOAT, SINGLE
+  Double = 7,   // REAL, DOUBLE
+  Date = 8,     // DATETIME, DATE, TIMESTAMP
+  Text = 10,    // VARCHAR(n), CHAR(n), TEXT(n): declared size n
+  Binary = 11,  // BLOB
+  Memo = 12,    // TEXT without size, CLOB, MEMO
 };
 
 struct FieldInfo {
   std::u16string name;
   FieldType type = FieldType::Memo;
-  int size = 0;               // declared characters/bytes for Text; the engine's size otherwise
-  bool required = false;      // NOT NULL
+  int size = 0;                 // declared characters/bytes for Text; the engine's size otherwise
+  bool required = false;        // NOT NULL
   bool auto_increment = false;  // the counter (INTEGER PRIMARY KEY AUTOINCREMENT): never written
   bool row_id = false;          // the column is the table's row id (INTEGER PRIMARY KEY)
-  std::string declared_type;  // as written in the schema
+  std::string declared_type;    // as written in the schema
 
   int type_code() const { return static_cast<int>(type); }
 };

@@ -22,28 +22,42 @@ class TableCursor final : public RecordSetImpl {
 
   void move_next() override {
     switch (place_) {
-      case Place::BeforeFirst: return move_first();
-      case Place::AfterLast: return;
+      case Place::BeforeFirst:
+        return move_first();
+      case Place::AfterLast:
+        return;
       case Place::OnRow:
-      case Place::Nowhere: return land(after(key_, row_), Place::AfterLast);
+      case Place::Nowhere:
+        return land(after(key_, row_), Place::AfterLast);
     }
   }
   void move_previous() override {
     switch (place_) {
-      case Place::AfterLast: return move_last();
-      case Place::BeforeFirst: return;
+      case Place::AfterLast:
+        return move_last();
+      case Place::BeforeFirst:
+        return;
       case Place::OnRow:
-      case Place::Nowhere: return land(before(key_, row_), Place::BeforeFirst);
+      case Place::Nowhere:
+        return land(before(key_, row_), Place::BeforeFirst);
     }
   }
   void move_by(std::int64_t n) override {
     if (n == 0) return;
     std::int64_t base = -1;
     switch (place_) {
-      case Place::BeforeFirst: base = -1; break;
-      case Place::AfterLast: base = record_count(); break;
-      case Place::OnRow: base = absolute_position(); break;
-      case Place::Nowhere: base = rows_before(key_, row_) - (n > 0 ? 1 : 0); break;
+      case Place::BeforeFirst:
+        base = -1;
+        break;
+      case Place::AfterLast:
+        base = record_count();
+        break;
+      case Place::OnRow:
+        base = absolute_position();
+        break;
+      case Place::Nowhere:
+        base = rows_before(key_, row_) - (n > 0 ? 1 : 0);
+        break;
     }
     go_position(base + n);
   }
@@ -173,7 +187,8 @@ class TableCursor final : public RecordSetImpl {
     const std::string k = key_sql();
     if (key.is_null())
       return query_one(select() + " WHERE " + k + " IS NULL AND rowid < ? ORDER BY rowid DESC LIMIT 1", {Value(row)});
-    if (auto f = query_one(select() + " WHERE " + k + " = ? AND rowid < ? ORDER BY rowid DESC LIMIT 1", {key, Value(row)}))
+    if (auto f =
+            query_one(select() + " WHERE " + k + " = ? AND rowid < ? ORDER BY rowid DESC LIMIT 1", {key, Value(row)}))
       return f;
     if (auto f = query_one(select() + " WHERE " + k + " < ?" + order(true) + " LIMIT 1", {key})) return f;
     return query_one(select() + " WHERE " + k + " IS NULL ORDER BY rowid DESC LIMIT 1", {});

@@ -62,17 +62,21 @@ std::optional<bool> parse_boolean(std::u16string_view t) {
 
 std::optional<std::int64_t> as_integer(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Boolean: return v.boolean() ? -1 : 0;
-    case Value::Kind::Integer: return v.integer();
+    case Value::Kind::Boolean:
+      return v.boolean() ? -1 : 0;
+    case Value::Kind::Integer:
+      return v.integer();
     case Value::Kind::Real:
       if (!std::isfinite(v.real()) || std::fabs(v.real()) > 9e18) return std::nullopt;
       return static_cast<std::int64_t>(std::nearbyint(v.real()));
     case Value::Kind::Text: {
       if (auto i = parse_integer(v.text())) return i;
-      if (auto r = parse_real(v.text()); r && std::fabs(*r) < 9e18) return static_cast<std::int64_t>(std::nearbyint(*r));
+      if (auto r = parse_real(v.text()); r && std::fabs(*r) < 9e18)
+        return static_cast<std::int64_t>(std::nearbyint(*r));
       return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -83,7 +87,8 @@ std::optional<Value> convert_for_field(const FieldInfo& field, const Value& valu
   switch (field.type) {
     case FieldType::Text:
     case FieldType::Memo:
-    case FieldType::Binary: return Value(value.to_text());
+    case FieldType::Binary:
+      return Value(value.to_text());
     case FieldType::Date:
       if (value.kind() == Value::Kind::Date) return value;
       if (value.kind() == Value::Kind::Text) {
@@ -92,13 +97,17 @@ std::optional<Value> convert_for_field(const FieldInfo& field, const Value& valu
       return std::nullopt;
     case FieldType::Boolean:
       switch (value.kind()) {
-        case Value::Kind::Boolean: return value;
-        case Value::Kind::Integer: return Value(value.integer() != 0);
-        case Value::Kind::Real: return Value(value.real() != 0.0);
+        case Value::Kind::Boolean:
+          return value;
+        case Value::Kind::Integer:
+          return Value(value.integer() != 0);
+        case Value::Kind::Real:
+          return Value(value.real() != 0.0);
         case Value::Kind::Text:
           if (auto b = parse_boolean(value.text())) return Value(*b);
           return std::nullopt;
-        default: return std::nullopt;
+        default:
+          return std::nullopt;
       }
     case FieldType::Byte:
     case FieldType::Integer:
@@ -112,13 +121,17 @@ std::optional<Value> convert_for_field(const FieldInfo& field, const Value& valu
     case FieldType::Single:
     case FieldType::Double:
       switch (value.kind()) {
-        case Value::Kind::Real: return value;
-        case Value::Kind::Integer: return Value(static_cast<double>(value.integer()));
-        case Value::Kind::Boolean: return Value(value.boolean() ? -1.0 : 0.0);
+        case Value::Kind::Real:
+          return value;
+        case Value::Kind::Integer:
+          return Value(static_cast<double>(value.integer()));
+        case Value::Kind::Boolean:
+          return Value(value.boolean() ? -1.0 : 0.0);
         case Value::Kind::Text:
           if (auto r = parse_real(value.text())) return Value(*r);
           return std::nullopt;
-        default: return std::nullopt;
+        default:
+          return std::nullopt;
       }
   }
   return std::nullopt;

@@ -44,8 +44,8 @@ bool integrity_ok(const fs::path& path) {
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-  bool ok = sqlite3_step(s) == SQLITE_ROW &&
-            std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
+  bool ok =
+      sqlite3_step(s) == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
   sqlite3_finalize(s);
   sqlite3_close(db);
   return ok;
@@ -143,7 +143,7 @@ TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) 
   EXPECT_FALSE(plain.succeeded);
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].substr(0, 11), u"処理を中断します。\r\n");
-  EXPECT_GT(ui_.messages[0].size(), 11u);  // with the engine's description
+  EXPECT_GT(ui_.messages[0].size(), 11u);                 // with the engine's description
   EXPECT_EQ(files_->bound_path(), data_path("Kel.mdb"));  // open again
   files_->close_DataFile();
   EXPECT_TRUE(pages() == damaged);

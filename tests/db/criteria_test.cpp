@@ -10,11 +10,12 @@ namespace {
 TableSchema log_table() {
   TableSchema t;
   t.name = u"ログ";
-  t.fields = {field_info_from_declaration(u"ID", "INTEGER"),        field_info_from_declaration(u"差出人", "VARCHAR(255)"),
-              field_info_from_declaration(u"日時", "DATETIME"),     field_info_from_declaration(u"宛先", "VARCHAR(255)"),
-              field_info_from_declaration(u"ＣＣ", "VARCHAR(255)"), field_info_from_declaration(u"件名", "VARCHAR(255)"),
-              field_info_from_declaration(u"内容", "TEXT"),         field_info_from_declaration(u"Flg", "BOOLEAN"),
-              field_info_from_declaration(u"formatno", "SMALLINT")};
+  t.fields = {
+      field_info_from_declaration(u"ID", "INTEGER"),        field_info_from_declaration(u"差出人", "VARCHAR(255)"),
+      field_info_from_declaration(u"日時", "DATETIME"),     field_info_from_declaration(u"宛先", "VARCHAR(255)"),
+      field_info_from_declaration(u"ＣＣ", "VARCHAR(255)"), field_info_from_declaration(u"件名", "VARCHAR(255)"),
+      field_info_from_declaration(u"内容", "TEXT"),         field_info_from_declaration(u"Flg", "BOOLEAN"),
+      field_info_from_declaration(u"formatno", "SMALLINT")};
   t.fields[0].row_id = true;
   t.fields[0].auto_increment = true;
   return t;
@@ -29,11 +30,14 @@ struct GoodCase {
 TEST(Criteria, TheProgramsOwnTextsBecomeBoundSql) {
   const TableSchema t = log_table();
   const GoodCase cases[] = {
-      {u"[件名] = 'it''s' AND [日時] = #1999/05/10#", "\"件名\" = ? AND \"日時\" = ?",
+      {u"[件名] = 'it''s' AND [日時] = #1999/05/10#",
+       "\"件名\" = ? AND \"日時\" = ?",
        {Value(u"it's"), Value(DateTime{1999, 5, 10, 0, 0, 0})}},
       {u"[Flg] = true", "\"Flg\" = ?", {Value(true)}},
       {u"[flg] = FALSE", "\"Flg\" = ?", {Value(false)}},
-      {u"[件名] = 'Re: test' AND [差出人] = 'info'", "\"件名\" = ? AND \"差出人\" = ?", {Value(u"Re: test"), Value(u"info")}},
+      {u"[件名] = 'Re: test' AND [差出人] = 'info'",
+       "\"件名\" = ? AND \"差出人\" = ?",
+       {Value(u"Re: test"), Value(u"info")}},
       {u" id = 3", "\"ID\" = ?", {Value(3)}},
       {u"[日時] = #1999/5/1 9:05:03#", "\"日時\" = ?", {Value(DateTime{1999, 5, 1, 9, 5, 3})}},
       {u"[日時] = '1999/05/10 9:05:03'", "\"日時\" = ?", {Value(DateTime{1999, 5, 10, 9, 5, 3})}},
@@ -118,7 +122,8 @@ TEST(Criteria, ByteNoiseNeverCrashesAndNeverReachesTheSql) {
       std::string sql = c.where_sql;
       for (const FieldInfo& f : t.fields) {
         std::string quoted = quote_identifier(f.name) + " = ?";
-        for (auto pos = sql.find(quoted); pos != std::string::npos; pos = sql.find(quoted)) sql.erase(pos, quoted.size());
+        for (auto pos = sql.find(quoted); pos != std::string::npos; pos = sql.find(quoted))
+          sql.erase(pos, quoted.size());
       }
       for (auto pos = sql.find(" AND "); pos != std::string::npos; pos = sql.find(" AND ")) sql.erase(pos, 5);
       EXPECT_EQ(sql, "");

@@ -59,7 +59,9 @@ TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
     DataFileTest test = test_data_file(row.path, shown);
     EXPECT_EQ(test.verdict, row.verdict);
     switch (row.verdict) {
-      case DataFileVerdict::Accepted: EXPECT_EQ(test.message, u""); break;
+      case DataFileVerdict::Accepted:
+        EXPECT_EQ(test.message, u"");
+        break;
       case DataFileVerdict::NotADataFile:
         EXPECT_EQ(test.message, shown + u"　はＫｅｌＫｅｌファイルではありません。\r確認して下さい。");
         break;

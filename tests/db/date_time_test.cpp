@@ -14,22 +14,22 @@ struct DateCase {
 
 TEST(DateTime, ConversionOfTextsToDates) {
   const DateCase cases[] = {
-      {u"1999/05/10 9:05:03", true, {1999, 5, 10, 9, 5, 3}},     // what the import writes
-      {u"1999/05/10 09:05:03", true, {1999, 5, 10, 9, 5, 3}},    // two-digit hour
-      {u"1999/5/1", true, {1999, 5, 1, 0, 0, 0}},                // yyyy/m/d
-      {u"1999/05/10", true, {1999, 5, 10, 0, 0, 0}},             // general date form without time
-      {u"1999/5/1 9:05", true, {1999, 5, 1, 9, 5, 0}},           // time without seconds
+      {u"1999/05/10 9:05:03", true, {1999, 5, 10, 9, 5, 3}},   // what the import writes
+      {u"1999/05/10 09:05:03", true, {1999, 5, 10, 9, 5, 3}},  // two-digit hour
+      {u"1999/5/1", true, {1999, 5, 1, 0, 0, 0}},              // yyyy/m/d
+      {u"1999/05/10", true, {1999, 5, 10, 0, 0, 0}},           // general date form without time
+      {u"1999/5/1 9:05", true, {1999, 5, 1, 9, 5, 0}},         // time without seconds
       {u"  2000/02/29 23:59:59  ", true, {2000, 2, 29, 23, 59, 59}},
       {u"2024/12/31 0:0:0", true, {2024, 12, 31, 0, 0, 0}},
-      {u"1999/13/01", false, {}},          // month 13
-      {u"1999/02/31", false, {}},          // 31 February
-      {u"1900/02/29", false, {}},          // not a leap year
+      {u"1999/13/01", false, {}},  // month 13
+      {u"1999/02/31", false, {}},  // 31 February
+      {u"1900/02/29", false, {}},  // not a leap year
       {u"1999/05/10 24:00:00", false, {}},
       {u"1999/05/10 12:60", false, {}},
       {u"abc", false, {}},
       {u"", false, {}},
-      {u"1999-05-10", false, {}},          // other separators
-      {u"99/05/10", false, {}},            // two-digit year
+      {u"1999-05-10", false, {}},  // other separators
+      {u"99/05/10", false, {}},    // two-digit year
       {u"1999/05/10x", false, {}},
       {u"1999/05/10 9:05:03 PM", false, {}},
       {u"1999/005/10", false, {}},

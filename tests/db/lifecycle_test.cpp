@@ -63,7 +63,8 @@ TEST_F(Lifecycle, ABrokenDefaultFileIsTriedOnceThenTheProgramStartsWithoutADataF
     std::u16string message;
   };
   const Row rows[] = {
-      {"not a database", [&] { write_bytes(data_fs("Kel.mdb"), "garbage"); }, cannot_open_message(data_path("Kel.mdb"))},
+      {"not a database", [&] { write_bytes(data_fs("Kel.mdb"), "garbage"); },
+       cannot_open_message(data_path("Kel.mdb"))},
       {"not a data file",
        [&] {
          copy_template(data_fs("Kel.mdb"));
@@ -93,9 +94,10 @@ TEST_F(Lifecycle, WithoutTemplateTheProgramStartsWithoutADataFile) {
   files_->open_StartFile();
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0], kTemplateMissingMessage);
-  EXPECT_EQ(ui_.messages[0],
-            u"Kel.org　がありません。\rこのファイルはセットアップ時に添付され\rています｡圧縮ファイルを解凍しファイルを\r"
-            u"ＫＥｌＫｅｌ．ＥＸＥと同じホルダにコピーしてください｡ \r");
+  EXPECT_EQ(
+      ui_.messages[0],
+      u"Kel.org　がありません。\rこのファイルはセットアップ時に添付され\rています｡圧縮ファイルを解凍しファイルを\r"
+      u"ＫＥｌＫｅｌ．ＥＸＥと同じホルダにコピーしてください｡ \r");
   EXPECT_FALSE(files_->is_open());
   EXPECT_FALSE(fs::exists(data_fs("Kel.mdb")));
 }
@@ -218,7 +220,8 @@ TEST_F(Lifecycle, TheOpenDataFileIsNeverDeleted) {
   ui_.answers = {Answer::Yes};
   EXPECT_FALSE(files_->delete_DataFile(open));
   EXPECT_EQ(ui_.questions.back(), u"選択されているデータを削除してもよろしいですか？");
-  EXPECT_EQ(ui_.messages.back(), u"open　を削除することができません。\r\n\r\n使用中のデータは削除することはできません。");
+  EXPECT_EQ(ui_.messages.back(),
+            u"open　を削除することができません。\r\n\r\n使用中のデータは削除することはできません。");
   EXPECT_TRUE(fs::exists(data_fs("open.mdb")));
   EXPECT_TRUE(files_->is_open());
   EXPECT_EQ(files_->baseSet().record_count(), 3);

@@ -278,6 +278,19 @@ TEST_F(RecordSetTest, RequerySeesChangesMadeElsewhere) {
   EXPECT_EQ(view.value(u"件名"), Value(u"edited elsewhere"));
 }
 
+TEST_F(RecordSetTest, RequerySeesRowsAddedThroughAnotherConnection) {
+  RecordSet base = db_.open_record_set(u"ログ");
+  EXPECT_EQ(base.open_record_set().record_count(), 5);
+  {
+    Database other = Database::open(dir_ / "t.mdb");
+    RecordSet set = other.open_record_set(u"ログ", RecordSetType::Table);
+    add_mail(set, {u"z@x", u"2011/1/1", u"", u"", u"from elsewhere", u"", false});
+  }
+  base.requery();
+  EXPECT_EQ(base.record_count(), 6);
+  EXPECT_EQ(base.open_record_set().record_count(), 6);
+}
+
 TEST_F(RecordSetTest, FindFirstNextLastPrevious) {
   RecordSet set = db_.open_record_set(u"ログ");
   set.find_first(u"[件名] = 'alpha'");
