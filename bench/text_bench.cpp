@@ -6,7 +6,8 @@
 //    numbers, URLs, quoted lines, blank lines between paragraphs, a few half-width katakana;
 //  - the first 10 MB of the same text, as the yardstick for the adversarial inputs;
 //  - 10 MB adversarial inputs: one line without a break, only half-width spaces, only full-width
-//    spaces, only CR LF, only "。", only "「", half and full width mixed.
+//    spaces, only CR LF, only "。", only "「", "。" lines, only lone CR, only LF, "a " repeated,
+//    half and full width mixed.
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +182,18 @@ const std::u16string& full_stop_lines() {
   static const std::u16string t = repeated(u"。\r\n", kAdversarialBytes);
   return t;
 }
+const std::u16string& only_lone_crs() {
+  static const std::u16string t = repeated(u"\r", kAdversarialBytes);
+  return t;
+}
+const std::u16string& only_lfs() {
+  static const std::u16string t = repeated(u"\n", kAdversarialBytes);
+  return t;
+}
+const std::u16string& blank_between_letters() {
+  static const std::u16string t = repeated(u"a ", kAdversarialBytes);
+  return t;
+}
 const std::u16string& mixed_widths() {
   static const std::u16string t = repeated(u"aあｱ漢1　", kAdversarialBytes);
   return t;
@@ -220,6 +233,9 @@ KEL_REWRAP_10MB(only_crlf);
 KEL_REWRAP_10MB(only_full_stops);
 KEL_REWRAP_10MB(only_opening_brackets);
 KEL_REWRAP_10MB(full_stop_lines);
+KEL_REWRAP_10MB(only_lone_crs);
+KEL_REWRAP_10MB(only_lfs);
+KEL_REWRAP_10MB(blank_between_letters);
 KEL_REWRAP_10MB(mixed_widths);
 
 BENCHMARK(BM_RemoveLineBreaks_MailBodies50MB)->Unit(benchmark::kMillisecond);

@@ -25,9 +25,11 @@ bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // What the walk needs to know of a character, one byte per UTF-16 unit.
 constexpr std::uint8_t kColumnsMask = 0x03;  // 1 or 2 columns
-constexpr std::uint8_t kLineEnd = 0x04;      // CR or LF
-constexpr std::uint8_t kCutBlank = 0x08;     // deleted by the cut variant
-constexpr std::uint8_t kSurrogate = 0x10;    // may start a pair
+constexpr std::uint8_t kCrKind = 0x04;
+constexpr std::uint8_t kLfKind = 0x20;
+constexpr std::uint8_t kLineEnd = kCrKind | kLfKind;
+constexpr std::uint8_t kCutBlank = 0x08;   // deleted by the cut variant
+constexpr std::uint8_t kSurrogate = 0x10;  // may start a pair
 
 struct CharacterKinds {
   std::uint8_t kind[0x10000];
@@ -36,7 +38,8 @@ struct CharacterKinds {
       const auto ch = static_cast<char16_t>(c);
       // A high surrogate has no Shift JIS code, so a surrogate pair counts as one column.
       std::uint8_t k = cp932::is_double_byte(ch) ? 2 : 1;
-      if (ch == kCr || ch == kLf) k |= kLineEnd;
+      if (ch == kCr) k |= kCrKind;
+      if (ch == kLf) k |= kLfKind;
       if (is_cut_blank(ch)) k |= kCutBlank;
       if (is_high_surrogate(ch)) k |= kSurrogate;
       kind[c] = k;
@@ -84,13 +87,21 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
   std::size_t i = 0;  // first unit of the current character
   int column = 0;
   for (;;) {
-    // Plain run: characters that no rule touches and that leave room on the line are copied as
-    // they stand.
+    // Plain run: characters that no rule touches and that leave room on the line, and line ends
+    // that cannot be joined (an LF, or a CR without LF), are copied as they stand.
     std::size_t run_end = i;
     while (run_end < n) {
       const std::uint8_t kind = kinds[tmp[run_end]];
+      if (kind & needs_rules) {
+        const bool unjoinable_line_end =
+            (kind & kLfKind) || ((kind & kCrKind) && (run_end + 1 == n || tmp[run_end + 1] != kLf));
+        if (!unjoinable_line_end) break;
+        column = 0;
+        ++run_end;
+        continue;
+      }
       const int columns = kind & kColumnsMask;
-      if ((kind & needs_rules) || column + columns >= width) break;
+      if (column + columns >= width) break;
       column += columns;
       ++run_end;
     }
