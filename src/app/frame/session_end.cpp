@@ -15,34 +15,39 @@ namespace {
 
 // The signal handler only writes a byte; the event loop reads it and closes the frame.
 int g_signal_pipe[2] = {-1, -1};
+QPointer<QWidget> g_frame;
 
 extern "C" void on_end_signal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[0], &byte, 1);
 }
 
+void close_frame() {
+  if (g_frame) g_frame->close();
+}
+
 }  // namespace
 
 void install_SessionEndHandlers(QWidget* frame) {
-  QPointer<QWidget> target(frame);
-  if (g_signal_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) == 0) {
-    auto* notifier = new QSocketNotifier(g_signal_pipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [target] {
-      char byte = 0;
-      [[maybe_unused]] const ssize_t read_bytes = ::read(g_signal_pipe[1], &byte, 1);
-      if (target) target->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = on_end_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-  }
-#ifndef QT_NO_SESSIONMANAGER
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [target](QSessionManager&) {
-    if (target) target->close();
+  g_frame = frame;
+  static bool hooked = false;
+  if (hooked) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+  hooked = true;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[1], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read_bytes = ::read(g_signal_pipe[1], &byte, 1);
+    close_frame();
   });
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+#ifndef QT_NO_SESSIONMANAGER
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { close_frame(); });
 #endif
 }
 

@@ -166,12 +166,9 @@ void LogWindow::create_controls() {
     const db::RecordSet* view = bound_view();
     if (view != nullptr && view->absolute_position() == row) show_Record();
   });
-  connect(dataSheet_->log_model(), &QAbstractItemModel::modelReset, this, [this] {
-    connect(dataSheet_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { sheet_CurrentRowChanged(current.row()); }, Qt::UniqueConnection);
-  });
+  // The sheet keeps its one model, and so its selection model, for its whole life.
   connect(dataSheet_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { sheet_CurrentRowChanged(current.row()); }, Qt::UniqueConnection);
+          [this](const QModelIndex& current) { sheet_CurrentRowChanged(current.row()); });
 
   place(tree_, {0, design::kTreeTop, treeWidthTwips_, design::kTreeHeight});
   place(bodyView_, design::kBodyView);

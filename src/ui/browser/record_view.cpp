@@ -47,7 +47,7 @@ QString LogWindow::database_name() const { return QString::fromStdU16String(sess
 void LogWindow::rebind_View(bool requery, bool refresh) {
   db::RecordSet* base = session_->base();
   if (base == nullptr) return;
-  validate();
+  if (bound_view() != nullptr) validate();  // the view about to close keeps a pending edit
   try {
     if (requery) base->requery();
     session_->boundView = base->open_record_set();
@@ -171,8 +171,8 @@ void LogWindow::jump_ToPosition() {
         view->move_first();
         view->move(n);
         reposition();
-        countText_->selectAll();
         refresh_Count();
+        countText_->selectAll();  // after the box was rewritten, so that the next number replaces it
       }
     } catch (const db::DbError&) {
     }
