@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program's main job.
+# Installs what is missing, builds, and starts the desktop program. Its program home is KELKEL_HOME
+# when set, else the build folder (build/): the data folder data/, the transfer folder kelkel/ and
+# the default data file data/Kel.mdb (made from the template Kel.org) are created at its first start.
+# Extra arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: no display (DISPLAY is not set); the desktop program needs one, build/kelkel-cli works without" >&2
+  exit 2
+fi
 bash scripts/install-deps.sh
 bash scripts/build.sh
-# Demo: an ISO-2022-JP encoded word and a JIS line, decoded to text.
-printf '=?iso-2022-jp?B?GyRCJDMkcyRLJEEkTxsoQg==?= \033$B4A;z\033(B\n' | build/kelkel-cli convert decode-words --utf8-out
+home="${KELKEL_HOME:-$PWD/build}"
+mkdir -p "$home"
+# A separate home needs the template beside the settings files.
+if [ ! -f "$home/Kel.org" ]; then cp build/Kel.org "$home/Kel.org"; fi
+export KELKEL_HOME="$home"
+exec build/kelkel "$@"
