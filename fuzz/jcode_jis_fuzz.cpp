@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "jcode/conversion_cuts.h"
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "jcode_reference.h"
@@ -21,13 +23,29 @@ void require(bool ok) {
 
 bool is_half_width_kana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
 
+std::string convert_bytes(std::u16string (*convert)(std::u16string_view), std::string_view bytes) {
+  return kel::cp932::encode(convert(kel::cp932::decode(bytes)));
+}
+
+// Fed to a PieceCutter in blocks of `block` bytes, the pieces convert like the whole.
+void check_pieces(std::string_view bytes, std::size_t block, kel::CutRule rule,
+                  std::u16string (*convert)(std::u16string_view)) {
+  kel::PieceCutter cutter(rule);
+  std::string joined;
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    joined += convert_bytes(convert, cutter.add(bytes.substr(at, block)));
+  }
+  joined += convert_bytes(convert, cutter.finish());
+  require(joined == convert_bytes(convert, bytes));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::u16string text = kel::cp932::decode(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const bool compare = text.size() <= kReferenceLimit;
-  switch (data[0] % 5) {
+  switch (data[0] % 6) {
     case 0: {
       const std::u16string out = kel::conv_JisToSjis(text);
       require(out.size() <= text.size() + 2);
@@ -58,6 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // (Kanji whose JIS bytes spell "=3D" or "=1B" are read back as quoted-printable.)
       const bool qp_lookalike = jis.find(u"=3D") != std::u16string::npos || jis.find(u"=1B") != std::u16string::npos;
       if (plain && !qp_lookalike) require(kel::conv_JisToSjis(jis) == text);
+      break;
+    }
+    case 4: {
+      // Pieces cut for converting a long input in parts, fed in blocks of 1-16 bytes.
+      if (size < 2) break;
+      const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+      const std::size_t block = 1 + data[1] % 16;
+      check_pieces(bytes, block, kel::CutRule::kAfterRomanEscape, kel::conv_JisToSjis);
+      check_pieces(bytes, block, kel::CutRule::kAfterSingleByte, kel::conv_SjisToJis);
+      check_pieces(bytes, block, kel::CutRule::kAfterSingleByte, kel::conv_KanaRunToSjis);
       break;
     }
     default: {

@@ -67,7 +67,7 @@ void convert_in_pieces(const Mode& mode, const std::string& path, bool utf8_out)
     if (!file) throw Failure("cannot open " + path + ": " + std::strerror(errno));
     in = file.get();
   }
-  std::string buffer;
+  PieceCutter cutter(mode.cut_rule);
   std::string block(kBlockBytes, '\0');
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), in);
@@ -75,14 +75,10 @@ void convert_in_pieces(const Mode& mode, const std::string& path, bool utf8_out)
       if (std::ferror(in)) throw Failure(from_stdin ? "cannot read standard input" : "cannot read " + path);
       break;
     }
-    const std::size_t searched = buffer.size();
-    buffer.append(block, 0, got);
-    const std::size_t cut = last_cut_point(buffer, searched, mode.cut_rule);
-    if (cut == 0) continue;  // no cut point yet: the piece grows
-    write_output(convert_bytes(mode, std::string_view(buffer).substr(0, cut), utf8_out));
-    buffer.erase(0, cut);  // what is left lies after the last cut point, within the new block
+    const std::string_view piece = cutter.add(std::string_view(block).substr(0, got));
+    if (!piece.empty()) write_output(convert_bytes(mode, piece, utf8_out));
   }
-  write_output(convert_bytes(mode, buffer, utf8_out));
+  write_output(convert_bytes(mode, cutter.finish(), utf8_out));
 }
 
 constexpr const char* kHelp =

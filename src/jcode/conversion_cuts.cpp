@@ -33,4 +33,24 @@ std::size_t last_cut_point(std::string_view bytes, std::size_t from, CutRule rul
   return 0;
 }
 
+void PieceCutter::drop_handed_out() {
+  if (handed_out_ > 0) {
+    buffer_.erase(0, handed_out_);  // what is left lies after the last cut point, in the last block
+    handed_out_ = 0;
+  }
+}
+
+std::string_view PieceCutter::add(std::string_view block) {
+  drop_handed_out();
+  const std::size_t searched = buffer_.size();
+  buffer_.append(block);
+  handed_out_ = last_cut_point(buffer_, searched, rule_);
+  return std::string_view(buffer_).substr(0, handed_out_);
+}
+
+std::string_view PieceCutter::finish() {
+  drop_handed_out();
+  return buffer_;
+}
+
 }  // namespace kel

@@ -15,6 +15,7 @@
 //    four, one encoded word, the search for the lower-case prefix).
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kel {
@@ -26,5 +27,29 @@ enum class CutRule { kNone, kAfterRomanEscape, kAfterSingleByte };
 // after `from` are found, so a caller that appends to a buffer can search only the new part
 // (pass the old size as `from`); the search reads at most three bytes before `from`.
 std::size_t last_cut_point(std::string_view bytes, std::size_t from, CutRule rule);
+
+// Takes an input block by block and hands out pieces that end at cut points: converting each
+// piece and, at the end, the rest, and joining the results, gives the result of converting the
+// whole input. A piece is cut at the last cut point of the bytes so far, so pieces are about a
+// block long unless the input has no cut points for a while. Linear in the input: each byte is
+// searched once and moved at most once (within its own block).
+class PieceCutter {
+ public:
+  explicit PieceCutter(CutRule rule) : rule_(rule) {}
+
+  // Adds the next block; returns the piece that is complete now (empty when there is none yet).
+  // The piece stays valid until the next call.
+  std::string_view add(std::string_view block);
+
+  // The rest of the input after the last piece; valid until the next call.
+  std::string_view finish();
+
+ private:
+  void drop_handed_out();
+
+  CutRule rule_;
+  std::string buffer_;
+  std::size_t handed_out_ = 0;  // the front of buffer_ returned by the last add()
+};
 
 }  // namespace kel

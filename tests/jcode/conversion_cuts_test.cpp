@@ -97,5 +97,46 @@ TEST(LastCutPoint, PiecesConvertLikeTheWhole) {
   }
 }
 
+// A PieceCutter fed in blocks hands out pieces that convert like the whole, as kelkel-cli convert
+// uses it; and the pieces are the input, in order.
+TEST(PieceCutter, BlocksGivePiecesThatConvertLikeTheWhole) {
+  struct Case {
+    CutRule rule;
+    std::u16string (*convert)(std::u16string_view);
+  };
+  const Case cases[] = {{CutRule::kAfterRomanEscape, conv_JisToSjis},
+                        {CutRule::kAfterSingleByte, conv_KanaRunToSjis},
+                        {CutRule::kAfterSingleByte, conv_SjisToJis},
+                        {CutRule::kNone, conv_JisRunToSjis}};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string bytes = random_bytes(rng);
+    const std::size_t block = 1 + rng() % 9;
+    for (const Case& c : cases) {
+      PieceCutter cutter(c.rule);
+      std::string joined;
+      std::string pieces;
+      for (std::size_t at = 0; at < bytes.size(); at += block) {
+        const std::string_view piece = cutter.add(std::string_view(bytes).substr(at, block));
+        pieces += piece;
+        joined += convert_bytes(c.convert, piece);
+      }
+      const std::string_view rest = cutter.finish();
+      pieces += rest;
+      joined += convert_bytes(c.convert, rest);
+      ASSERT_EQ(pieces, bytes);
+      ASSERT_EQ(test::dump(joined), test::dump(convert_bytes(c.convert, bytes))) << test::dump(bytes);
+    }
+  }
+}
+
+TEST(PieceCutter, PiecesEndAtTheLastCutPointOfTheBytesSoFar) {
+  PieceCutter cutter(CutRule::kAfterRomanEscape);
+  EXPECT_EQ(cutter.add("a\x1B$B0!\x1B("), "");
+  EXPECT_EQ(cutter.add("Bb\x1B(Jc"), "a\x1B$B0!\x1B(Bb\x1B(J");
+  EXPECT_EQ(cutter.add("de"), "");
+  EXPECT_EQ(cutter.finish(), "cde");
+}
+
 }  // namespace
 }  // namespace kel
