@@ -1,5 +1,6 @@
 // Throughput of the Japanese text code conversions. MB/s count the input's bytes as a file holds
-// them (the Shift JIS / ISO-2022-JP bytes), not its UTF-16 bytes in memory.
+// them (the Shift JIS / ISO-2022-JP bytes), not its UTF-16 bytes in memory. The *_BytesInOut runs
+// add cp932::decode before and cp932::encode after the conversion, as kelkel-cli convert does.
 //
 //   jcode_bench [benchmark options]          runs the benchmarks
 //   jcode_bench --write-mail-bodies FILE [MB] writes the generated ISO-2022-JP mail bodies (50 MB)
@@ -12,6 +13,7 @@
 //    "="), one line without a break, "=" CR LF everywhere.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,9 +131,7 @@ void run_conversion(benchmark::State& state, Conversion convert, const Input& in
 
 // --- 50 MB inputs ---
 
-void BM_ConvJisToSjis_MailBodies(benchmark::State& state) {
-  run_conversion(state, kel::conv_JisToSjis, mail_bodies());
-}
+void BM_ConvJisToSjis_MailBodies(benchmark::State& state) { run_conversion(state, kel::conv_JisToSjis, mail_bodies()); }
 
 // What `kelkel-cli convert jis` does after reading the file: bytes in, conversion, bytes out.
 void BM_ConvJisToSjis_MailBodies_BytesInOut(benchmark::State& state) {
@@ -211,16 +211,16 @@ const char* const kAdversarialKinds[] = {"only=", "onlyESC", "noescape", "onelin
 void register_adversarial() {
   for (const ConversionCase& c : kConversions) {
     const std::string ordinary_kind = c.ordinary_kind;
-    benchmark::RegisterBenchmark((std::string("10MB/") + c.name + "/ordinary").c_str(),
-                                 [c, ordinary_kind](benchmark::State& state) {
-                                   run_conversion(state, c.convert, ordinary(ordinary_kind));
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("10MB/") + c.name + "/ordinary").c_str(), [c, ordinary_kind](
+                                                                                            benchmark::State& state) {
+      run_conversion(state, c.convert, ordinary(ordinary_kind));
+    })->Unit(benchmark::kMillisecond);
     for (const char* kind : kAdversarialKinds) {
       const std::string k = kind;
-      benchmark::RegisterBenchmark((std::string("10MB/") + c.name + "/" + kind).c_str(),
-                                   [c, k](benchmark::State& state) { run_conversion(state, c.convert, adversarial(k)); })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("10MB/") + c.name + "/" + kind).c_str(), [c,
+                                                                                          k](benchmark::State& state) {
+        run_conversion(state, c.convert, adversarial(k));
+      })->Unit(benchmark::kMillisecond);
     }
   }
 }
@@ -240,9 +240,15 @@ int write_sample(const char* which, const char* path, const char* megabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && (std::strcmp(argv[1], "--write-mail-bodies") == 0 || std::strcmp(argv[1], "--write-header-lines") == 0)) {
+  if (argc >= 3 &&
+      (std::strcmp(argv[1], "--write-mail-bodies") == 0 || std::strcmp(argv[1], "--write-header-lines") == 0)) {
     return write_sample(argv[1], argv[2], argc >= 4 ? argv[3] : nullptr);
   }
+  // Keep freed buffers in the heap: every iteration allocates outputs of up to 100 MB, and mapping
+  // fresh pages for each would measure the kernel's page faults rather than the conversions
+  // (bench/compare_jcode.sh measures the whole command, allocation included).
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   register_adversarial();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

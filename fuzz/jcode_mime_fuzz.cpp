@@ -19,6 +19,22 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
+// make_EncodedWord as the steps go: groups of eight calls of next_Base64Char.
+std::u16string step_by_step_word(std::u16string_view text) {
+  const std::u16string jis = kel::conv_SjisToJis(text);
+  kel::Base64Encoder encoder;
+  std::size_t position = 1;
+  std::u16string out = u"=?iso-2022-jp?B?";
+  for (;;) {
+    const std::u16string first = encoder.next_Base64Char(jis, jis.size(), position);
+    if (first.empty()) break;
+    out += first;
+    for (int k = 0; k < 7; ++k) out += encoder.next_Base64Char(jis, jis.size(), position);
+  }
+  require(encoder.base64Phase() == 0);
+  return out + u"?=";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::u16string word = kel::make_EncodedWord(text);
       require(word.find(u"\r") == std::u16string::npos && word.find(u"\n") == std::u16string::npos);
       require(word.size() >= 18 && (word.size() - 18) % 4 == 0);
+      if (compare) require(word == step_by_step_word(text));
       // Back again when nothing in the text can read as an escape sequence (zero bytes are
       // dropped by the decoder).
       bool plain = true;

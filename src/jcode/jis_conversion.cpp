@@ -67,6 +67,41 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
   return *table;
 }
 
+// The JIS pair j1 * 256 + j2 that conv_SjisToJis writes for each character, 0 for a single-byte
+// character, computed once for all 65,536 characters from their Shift JIS codes (lead a, trail b):
+//   j1 = 2a - 225 (a <= 0x9F, b < 0x9F), 2a - 224 (a <= 0x9F, b >= 0x9F),
+//        2a - 353 (a > 0x9F, b < 0x9F),  2a - 352 (a > 0x9F, b >= 0x9F);
+//   j2 = b - 31 (b < 127), b - 32 (127 <= b < 159), b - 126 (b >= 159).
+// No range check: lead bytes 0xF0-0xFC give first bytes above 0x7E.
+const std::array<std::uint16_t, 65536>& jis_pair_table() {
+  static const auto* table = [] {
+    auto* t = new std::array<std::uint16_t, 65536>();
+    for (std::size_t c = 0; c < t->size(); ++c) {
+      const std::uint16_t code = cp932::code_of(static_cast<char16_t>(c));
+      if (code < 256) continue;
+      const int a = code >> 8;
+      const int b = code & 0xFF;
+      int j1;
+      if (a <= 0x9F) {
+        j1 = b < 0x9F ? 2 * a - 225 : 2 * a - 224;
+      } else {
+        j1 = b < 0x9F ? 2 * a - 353 : 2 * a - 352;
+      }
+      int j2;
+      if (b < 127) {
+        j2 = b - 31;
+      } else if (b < 159) {
+        j2 = b - 32;
+      } else {
+        j2 = b - 126;
+      }
+      (*t)[c] = static_cast<std::uint16_t>(j1 << 8 | j2);
+    }
+    return t;
+  }();
+  return *table;
+}
+
 // Converts plain pairs (two characters below 0x80, no "=" or ESC, no CR first) from s[i] on,
 // stopping before the first other pair or the last single character; returns the index reached
 // (i plus an even number). Writes at most two characters per pair consumed: both characters of a
@@ -323,43 +358,39 @@ std::u16string conv_KanaRunToSjis(std::u16string_view run) {
 }
 
 std::u16string conv_SjisToJis(std::u16string_view text) {
+  const std::uint16_t* jis = jis_pair_table().data();
   std::u16string out;
   out.reserve(text.size() * 2 + 8);
+  // Written through a small buffer and appended in blocks: the output is up to 4.5 times the input
+  // (single- and double-byte characters in turn), too much to size it for the worst case.
+  constexpr std::size_t kBuffer = 4096;
+  char16_t buffer[kBuffer];
+  char16_t* w = buffer;
   bool in_kanji = false;
-  for (char16_t c : text) {
-    const std::uint16_t code = c < 0x80 ? c : cp932::code_of(c);
-    if (code < 256) {
+  for (const char16_t c : text) {
+    if (w > buffer + kBuffer - 8) {
+      out.append(buffer, static_cast<std::size_t>(w - buffer));
+      w = buffer;
+    }
+    const std::uint16_t pair = c < 0x80 ? 0 : jis[c];
+    if (pair == 0) {  // a single-byte character
       if (in_kanji) {
-        out.append(u"\x1B(J");
+        *w++ = kEsc, *w++ = u'(', *w++ = u'J';
         in_kanji = false;
       }
-      out.push_back(c);
+      *w++ = c;
       continue;
     }
-    const int a = code >> 8;
-    const int b = code & 0xFF;
-    int j1;
-    if (a <= 0x9F) {
-      j1 = b < 0x9F ? 2 * a - 225 : 2 * a - 224;
-    } else {
-      j1 = b < 0x9F ? 2 * a - 353 : 2 * a - 352;
-    }
-    int j2;
-    if (b < 127) {
-      j2 = b - 31;
-    } else if (b < 159) {
-      j2 = b - 32;
-    } else {
-      j2 = b - 126;
-    }
     if (!in_kanji) {
-      out.append(u"\x1B$B");
+      *w++ = kEsc, *w++ = u'$', *w++ = u'B';
       in_kanji = true;
     }
-    out.push_back(cp932::char_of_byte(static_cast<std::uint8_t>(j1)));
-    out.push_back(cp932::char_of_byte(static_cast<std::uint8_t>(j2)));
+    const auto j1 = static_cast<std::uint8_t>(pair >> 8);
+    *w++ = j1 < 0x80 ? static_cast<char16_t>(j1) : cp932::char_of_byte(j1);
+    *w++ = static_cast<char16_t>(pair & 0xFF);  // always 0x21-0x7E
   }
-  if (in_kanji) out.append(u"\x1B(J");
+  if (in_kanji) *w++ = kEsc, *w++ = u'(', *w++ = u'J';
+  out.append(buffer, static_cast<std::size_t>(w - buffer));
   return out;
 }
 

@@ -110,20 +110,27 @@ std::u16string Base64Encoder::next_Base64Char(std::u16string_view text, std::siz
 std::u16string make_EncodedWord(std::u16string_view text) {
   const std::u16string jis = conv_SjisToJis(text);
   std::u16string out;
-  out.reserve(kLowerPrefix.size() + (jis.size() + 2) / 3 * 4 + 8 + kSuffix.size());
+  out.reserve(kLowerPrefix.size() + (jis.size() + 2) / 3 * 4 + kSuffix.size());
   out.append(kLowerPrefix);
-  Base64Encoder encoder;
-  std::size_t position = 1;
-  // Characters are drawn in groups of eight; the first call of a group decides whether the
-  // encoding goes on.
-  for (;;) {
-    const char16_t first = encoder.next_char(jis, jis.size(), position);
-    if (first == 0) break;
-    out.push_back(first);
-    for (int k = 0; k < 7; ++k) {
-      const char16_t c = encoder.next_char(jis, jis.size(), position);
-      if (c != 0) out.push_back(c);
-    }
+  // The characters next_Base64Char gives one by one, drawn in groups of eight until a group's
+  // first call gives the end, are the standard Base64 of the bytes padded to a multiple of four;
+  // they are written here three bytes at a time. (A fresh encoder ends at phase 0 too.)
+  const std::size_t n = jis.size();
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const unsigned v = byte_of(jis[i]) << 16 | byte_of(jis[i + 1]) << 8 | byte_of(jis[i + 2]);
+    const char16_t group[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
+                               kAlphabet[v & 63]};
+    out.append(group, 4);
+  }
+  if (n - i == 1) {
+    const unsigned v = byte_of(jis[i]) << 16;
+    const char16_t group[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], u'=', u'='};
+    out.append(group, 4);
+  } else if (n - i == 2) {
+    const unsigned v = byte_of(jis[i]) << 16 | byte_of(jis[i + 1]) << 8;
+    const char16_t group[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], u'='};
+    out.append(group, 4);
   }
   out.append(kSuffix);
   return out;

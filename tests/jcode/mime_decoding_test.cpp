@@ -136,6 +136,33 @@ TEST(MakeEncodedWord, Table) {
   check_rows(rows, make_EncodedWord);
 }
 
+// make_EncodedWord as written step by step: conv_SjisToJis, then groups of eight calls of
+// next_Base64Char until a group's first call gives the empty text.
+std::u16string encoded_word_step_by_step(std::u16string_view text) {
+  const std::u16string jis = conv_SjisToJis(text);
+  Base64Encoder encoder;
+  std::size_t position = 1;
+  std::u16string out = u"=?iso-2022-jp?B?";
+  for (;;) {
+    const std::u16string first = encoder.next_Base64Char(jis, jis.size(), position);
+    if (first.empty()) break;
+    out += first;
+    for (int k = 0; k < 7; ++k) out += encoder.next_Base64Char(jis, jis.size(), position);
+  }
+  EXPECT_EQ(encoder.base64Phase(), 0);
+  return out + u"?=";
+}
+
+TEST(MakeEncodedWord, AgreesWithTheStepByStepEncoding) {
+  std::mt19937 rng(2718);
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes(rng() % 50, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng() % 256);
+    const std::u16string text = sj(bytes);
+    ASSERT_EQ(make_EncodedWord(text), encoded_word_step_by_step(text)) << dump(bytes);
+  }
+}
+
 TEST(MakeEncodedWord, RoundTripsThroughDecodeEncodedWords) {
   const std::u16string text = u"件名: こんにちは ｱｲｳ (test) 亜";
   const std::u16string word = make_EncodedWord(text);
