@@ -6,11 +6,11 @@
 
 #include "app/program_home.h"
 #include "db/db_error.h"
+#include "import/file_deleter.h"
 #include "import/import_failures.h"
 #include "import/log_split.h"
+#include "import/mail_prefetch.h"
 #include "import/transfer_folder.h"
-#include "jcode/jis_conversion.h"
-#include "jcode/mime_decoding.h"
 #include "jcode/utf8.h"
 
 namespace kel {
@@ -57,7 +57,8 @@ bool truthy(const db::Value& v) {
   }
 }
 
-// The stored mails of the current transaction and their files, deleted after the commit.
+// The stored mails of the current transaction and their files, deleted after the commit (on the
+// deleter's threads, while the import goes on).
 class Batch {
  public:
   Batch(db::Database& db, UserInterface& ui, ImportCounts& counts, const ImportOptions& options)
@@ -79,53 +80,58 @@ class Batch {
     return open_ && (files_.size() >= options_.batch_files || SteadyClock::now() - started_ >= options_.batch_time);
   }
 
-  // Commits, then deletes the batch's files. A failed commit turns the batch's stored mails into
-  // errors (their files stay); a file that cannot be deleted is an error too (its mail is stored
-  // and counts as a duplicate next time).
+  // Commits, then hands the batch's files to the deleter. A failed commit turns the batch's stored
+  // mails into errors (their files stay). Deletions that failed so far are counted and reported.
   void flush() {
-    if (!open_) return;
-    open_ = false;
-    try {
-      db_.commit();
-    } catch (const db::DbError& e) {
-      db_.rollback();
-      const auto n = static_cast<std::int32_t>(files_.size());
-      counts_.stored -= n;
-      counts_.errors += n;
-      ImportFailure f;
-      f.number = e.number();
-      f.description = e.description();
-      const std::int64_t sequence = files_.empty() ? counts_.handled() - 1 : files_.front().sequence;
-      files_.clear();
-      report_ImportFailure(ui_, f, sequence);
-      return;
-    }
-    for (const Pending& p : files_) {
-      std::error_code ec;
-      std::filesystem::remove(p.path, ec);
-      if (ec) {
-        --counts_.stored;
-        ++counts_.errors;
-        report_ImportFailure(
-            ui_, make_Failure(ImportFailureNumber::kFileDelete, {}, utf8::to_utf16(p.path.filename().string())),
-            p.sequence);
+    if (open_) {
+      open_ = false;
+      try {
+        db_.commit();
+        deleter_.remove(std::move(files_));
+      } catch (const db::DbError& e) {
+        db_.rollback();
+        const auto n = static_cast<std::int32_t>(files_.size());
+        counts_.stored -= n;
+        counts_.errors += n;
+        ImportFailure f;
+        f.number = e.number();
+        f.description = e.description();
+        const std::int64_t sequence = files_.empty() ? counts_.handled() - 1 : files_.front().sequence;
+        report_ImportFailure(ui_, f, sequence);
       }
+      files_.clear();
     }
-    files_.clear();
+    report_failed_deletions();
+  }
+
+  // flush, then waits for every deletion (before the folder is listed again, and at the end).
+  void finish() {
+    flush();
+    deleter_.wait_idle();
+    report_failed_deletions();
   }
 
  private:
-  struct Pending {
-    std::filesystem::path path;
-    std::int64_t sequence;
-  };
+  // A file that cannot be deleted is an error: its mail is stored (it counts as a duplicate next
+  // time) and the file stays.
+  void report_failed_deletions() {
+    for (const FileDeleter::Item& item : deleter_.take_failures()) {
+      --counts_.stored;
+      ++counts_.errors;
+      report_ImportFailure(
+          ui_, make_Failure(ImportFailureNumber::kFileDelete, {}, utf8::to_utf16(item.path.filename().string())),
+          item.sequence);
+    }
+  }
+
   db::Database& db_;
   UserInterface& ui_;
   ImportCounts& counts_;
   const ImportOptions& options_;
-  std::vector<Pending> files_;
+  std::vector<FileDeleter::Item> files_;
   bool open_ = false;
   SteadyClock::time_point started_{};
+  FileDeleter deleter_;
 };
 
 }  // namespace
@@ -193,7 +199,6 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
 
   stopFlag = 0;
   ImportCounts counts;
-  std::string bytes;
   {
     Batch batch(dataDb, ui, counts, options);
     formatSet.move_first();
@@ -206,42 +211,37 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
       const RuleTable rules = load_FieldRules(format, nameSet, ui);
       const auto formatno = static_cast<std::int16_t>(format.id);
 
+      MailPrefetcher prefetcher(transfer_folder, files, format, rules);
       for (std::size_t k = 0; k < files.size() && stopFlag == 0; ++k) {
-        const std::filesystem::path path = transfer_folder / std::string(files[k]);
-        const ReadStatus status = read_FileBytes(path, bytes);
-        if (status != ReadStatus::Ok) {
+        const PreparedMail mail = prefetcher.next();
+        if (mail.status != ReadStatus::Ok) {
           const std::int64_t sequence = counts.handled();
           ++counts.errors;
           report_ImportFailure(ui,
-                               make_Failure(status == ReadStatus::CannotOpen ? ImportFailureNumber::kFileOpen
-                                                                             : ImportFailureNumber::kFileRead,
+                               make_Failure(mail.status == ReadStatus::CannotOpen ? ImportFailureNumber::kFileOpen
+                                                                                  : ImportFailureNumber::kFileRead,
                                             {}, utf8::to_utf16(files[k])),
                                sequence);
-        } else {
-          std::u16string text = mail_Text(bytes);
-          if (format.takes(text)) {
-            if (format.converts_jis()) text = conv_JisToSjis(text);
-            text = decode_EncodedWords(text);
-            batch.begin();
-            const std::int64_t sequence = counts.handled();
-            const int result = split_LogText(logSet, rules, text, sequence, formatno, ui);
-            if (result == 1) {
-              ++counts.stored;
-              batch.add(path, sequence);
-            } else if (result == 0) {
-              ++counts.duplicates;
-            } else {
-              ++counts.errors;
-            }
+        } else if (mail.taken) {
+          batch.begin();
+          const std::int64_t sequence = counts.handled();
+          const int result = store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui);
+          if (result == 1) {
+            ++counts.stored;
+            batch.add(transfer_folder / std::string(files[k]), sequence);
+          } else if (result == 0) {
+            ++counts.duplicates;
+          } else {
+            ++counts.errors;
           }
         }
         progress.dsp_ProgressBar(static_cast<std::int32_t>(counts.handled()), 0);
         if (batch.due()) batch.flush();
       }
       // A later format lists the folder afresh: the files stored so far must be gone by then.
-      batch.flush();
+      batch.finish();
     }
-    batch.flush();
+    batch.finish();
   }
 
   progress.dsp_ProgressBar(ProgressBar::kFull, 0);

@@ -10,13 +10,16 @@
 // and counts under エラー, and so does a file that cannot be opened, read or deleted (reported like
 // the other failures). STOP (stopFlag) ends the run after the current file.
 //
-// Durability: the records are written in transactions of a few hundred files (or a fraction of a
-// second, whichever comes first), and the files of a batch are deleted only after its commit
-// returned. A crash at any moment leaves every mail either stored with its file still present (the
+// Durability: the records are written in transactions of at most 500 files or half a second
+// (ImportOptions), and the files of a batch are deleted only after its commit returned (on
+// background threads, while the next batch is read). A crash at any moment leaves every mail either stored with its file still present (the
 // next run counts it as a duplicate) or not stored with its file present. Batches also end before
 // each format row lists its files, so a file stored under one format is never read again under a
 // later one; duplicates inside a batch are found against its not yet committed rows. When a
 // commit fails, the batch's mails count as errors and their files stay.
+//
+// Reading and cutting run one file ahead of the database work on a worker thread (MailPrefetcher);
+// everything that talks to the person, and the database, stays on the calling thread.
 //
 // Progress: dsp_ProgressBar(-3, files in the folder), after each listed file the count handled,
 // -4, the counts message "登録 : n　重複 : n　エラー : n", -2.
@@ -52,8 +55,8 @@ struct ImportCounts {
 std::u16string counts_Message(const ImportCounts& counts);
 
 struct ImportOptions {
-  std::size_t batch_files = 256;                 // files per transaction at most
-  std::chrono::milliseconds batch_time{300};     // age of a transaction at most
+  std::size_t batch_files = 500;                 // files per transaction at most
+  std::chrono::milliseconds batch_time{500};     // age of a transaction at most
 };
 
 // Reads the current row of the format set. Throws db::DbError for a missing column.

@@ -1,7 +1,6 @@
 #include "import/log_split.h"
 
 #include "db/db_error.h"
-#include "import/log_cut.h"
 #include "import/mail_store.h"
 #include "import/progress.h"
 
@@ -24,7 +23,11 @@ ImportFailure engine_Failure(const db::DbError& e) {
 
 int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_view text, std::int64_t sequence,
                   std::int16_t formatno, UserInterface& ui) {
-  MailCut cut = cut_LogText(rules, text);
+  return store_LogCut(logSet, rules, cut_LogText(rules, text), sequence, formatno, ui);
+}
+
+int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
+                 std::int16_t formatno, UserInterface& ui) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);

@@ -14,11 +14,17 @@
 #include "db/record_set.h"
 #include "import/import_failures.h"
 #include "import/import_format.h"
+#include "import/log_cut.h"
 
 namespace kel {
 
 // Asks the failure question; the answer No sets stopFlag.
 void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::int64_t sequence);
+
+// The part of split_LogText after the cut: the cut's failures are reported in order, then the
+// duplicate check and the store. Same results as split_LogText.
+int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
+                 std::int16_t formatno, UserInterface& ui);
 
 // 1 stored, 0 not stored (duplicate, or stop requested), -1 a failure was reported. `sequence` is
 // the 0-based number of the file in the run (shown in failure reports); `formatno` the format's id.

@@ -299,24 +299,19 @@ TEST_F(ImportRunTest, FilesThatCannotBeDeletedCountAsErrorsAndStay) {
   EXPECT_EQ(run(), (ImportCounts{0, 1, 0}));
 }
 
-// As root the permission tests above are skipped; these make the same failures by swapping a file
-// for a folder while the run goes on.
-TEST_F(ImportRunTest, AFileThatBecameAFolderCountsAsAnErrorAndStays) {
+// As root the permission tests above are skipped; these make the same failures otherwise: a link
+// to a file that opens but cannot be read, and a stored mail's file swapped for a folder.
+TEST_F(ImportRunTest, AFileThatCannotBeReadCountsAsAnErrorAndStays) {
   make_data(true);
   write_bytes(transfer_ / "a.eml", mail("a"));
-  write_bytes(transfer_ / "b.eml", mail("b"));
+  fs::create_symlink("/proc/self/mem", transfer_ / "b.eml");  // reading its start fails
+  write_bytes(transfer_ / "c.eml", mail("c"));
   testing::ScriptedUi ui;
   testing::RecordingView view;
-  view.on_events = [&] {
-    const auto v = view.values();
-    if (v.size() == 2 && v.back() == 1 && fs::is_regular_file(transfer_ / "b.eml")) {
-      fs::remove(transfer_ / "b.eml");
-      fs::create_directory(transfer_ / "b.eml");
-    }
-  };
-  EXPECT_EQ(run(ui, view), (ImportCounts{1, 0, 1}));
+  EXPECT_EQ(run(ui, view), (ImportCounts{2, 0, 1}));
   ASSERT_EQ(ui.questions.size(), 1u);
-  EXPECT_NE(ui.questions[0].find(u"エラー　：　3\r"), std::u16string::npos) << u8(ui.questions[0]);
+  EXPECT_NE(ui.questions[0].find(u"エラー　：　4\r"), std::u16string::npos) << u8(ui.questions[0]);
+  EXPECT_NE(ui.questions[0].find(u"ﾃﾞｰﾀ番号：　2\r"), std::u16string::npos) << u8(ui.questions[0]);
   EXPECT_NE(ui.questions[0].find(u"b.eml"), std::u16string::npos);
   EXPECT_EQ(file_names(transfer_), std::vector<std::string>{"b.eml"});
 }

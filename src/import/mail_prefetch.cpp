@@ -1,0 +1,73 @@
+#include "import/mail_prefetch.h"
+
+#include "jcode/jis_conversion.h"
+#include "jcode/mime_decoding.h"
+
+namespace kel {
+
+PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat& format, const RuleTable& rules,
+                          std::string& buffer) {
+  PreparedMail mail;
+  mail.status = read_FileBytes(path, buffer);
+  if (mail.status != ReadStatus::Ok) return mail;
+  std::u16string text = mail_Text(buffer);
+  if (!format.takes(text)) return mail;
+  mail.taken = true;
+  if (format.converts_jis()) text = conv_JisToSjis(text);
+  text = decode_EncodedWords(text);
+  mail.text_size = text.size() * sizeof(char16_t);
+  mail.cut = cut_LogText(rules, text);
+  return mail;
+}
+
+MailPrefetcher::MailPrefetcher(std::filesystem::path folder, const FileNameList& files, ImportFormat format,
+                               RuleTable rules, std::size_t depth, std::size_t max_bytes)
+    : folder_(std::move(folder)),
+      files_(files),
+      format_(std::move(format)),
+      rules_(std::move(rules)),
+      depth_(depth == 0 ? 1 : depth),
+      max_bytes_(max_bytes),
+      worker_([this] { work(); }) {}
+
+MailPrefetcher::~MailPrefetcher() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  room_.notify_all();
+  worker_.join();
+}
+
+PreparedMail MailPrefetcher::next() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return !queue_.empty(); });
+  PreparedMail mail = std::move(queue_.front());
+  queue_.pop_front();
+  queued_bytes_ -= mail.text_size;
+  lock.unlock();
+  room_.notify_one();
+  return mail;
+}
+
+void MailPrefetcher::work() {
+  std::string buffer;
+  for (std::size_t k = 0; k < files_.size(); ++k) {
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] {
+        return cancelled_ || queue_.empty() || (queue_.size() < depth_ && queued_bytes_ < max_bytes_);
+      });
+      if (cancelled_) return;
+    }
+    PreparedMail mail = prepare_Mail(folder_ / std::string(files_[k]), format_, rules_, buffer);
+    {
+      std::lock_guard lock(mutex_);
+      queued_bytes_ += mail.text_size;
+      queue_.push_back(std::move(mail));
+    }
+    ready_.notify_one();
+  }
+}
+
+}  // namespace kel
