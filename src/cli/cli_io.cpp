@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +21,8 @@ std::string read_input(const std::string& path) {
     if (std::ferror(stdin)) throw Failure("cannot read standard input");
     return data;
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw Failure(path + " is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Failure("cannot open " + path + ": " + std::strerror(errno));
   std::ostringstream ss;
