@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "jcode/code_tables.h"
 #include "jcode/cp932.h"
 #include "jcode/unit_search.h"
 
 namespace kel {
 namespace {
 
+using jcode_detail::code_tables;
+using jcode_detail::CodeTables;
 using jcode_detail::find_either_unit;
 using jcode_detail::kNotFound;
 
@@ -18,8 +21,8 @@ constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
 constexpr std::uint16_t kSubstituteCode = 0x8196;  // "＊"
 
-// Characters below 0x80 are their own code; everything else goes through the CP932 table.
-inline unsigned low_byte_of(char16_t c) { return c < 0x80 ? c : cp932::low_byte(c); }
+// The low byte of a character's Shift JIS code (characters below 0x80 are their own code).
+inline unsigned low_byte_of(const CodeTables& t, char16_t c) { return c < 0x80 ? c : t.low_byte[c]; }
 
 // The Shift JIS code that a JIS X 0208 pair (j1, j2) becomes, or kSubstituteCode when the lead
 // byte would lie above 0xFC. The arithmetic is applied without a range check, so the trail may
@@ -40,11 +43,15 @@ inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
 
 // The characters a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the
 // kanji-run loop is the hot path of mail import. `chars` holds one character, or two when the code
-// is not a CP932 pair; `count` is 0 for the pairs the fast loop must not take: an "=" in the pair or
-// a CR as its first byte (the general step handles them), or an ESC (which may end the run).
+// is not a CP932 pair (`count`); `flags` marks the pairs that need a closer look.
+constexpr std::uint16_t kHasEquals = 1;  // a quoted-printable artefact may start here
+constexpr std::uint16_t kCrFirst = 2;    // a CR as first byte: written alone, the next byte dropped
+constexpr std::uint16_t kHasEsc = 4;     // may end the run (only while the run's end is unknown)
+
 struct PairChars {
   char16_t chars[2];
-  std::uint32_t count;
+  std::uint16_t count;
+  std::uint16_t flags;
 };
 
 const std::array<PairChars, 128 * 128>& ascii_pair_table() {
@@ -58,8 +65,9 @@ const std::array<PairChars, 128 * 128>& ascii_pair_table() {
         PairChars& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
         e.chars[0] = chars[0];
         e.chars[1] = chars.size() > 1 ? chars[1] : char16_t{0};
-        const bool special = j1 == u'=' || j2 == u'=' || j1 == kCr || j1 == kEsc || j2 == kEsc;
-        e.count = special ? 0 : static_cast<std::uint32_t>(chars.size());
+        e.count = static_cast<std::uint16_t>(chars.size());
+        e.flags = static_cast<std::uint16_t>((j1 == u'=' || j2 == u'=' ? kHasEquals : 0) | (j1 == kCr ? kCrFirst : 0) |
+                                             (j1 == kEsc || j2 == kEsc ? kHasEsc : 0));
       }
     }
     return t;
@@ -102,22 +110,54 @@ const std::array<std::uint16_t, 65536>& jis_pair_table() {
   return *table;
 }
 
-// Converts plain pairs (two characters below 0x80, no "=" or ESC, no CR first) from s[i] on,
-// stopping before the first other pair or the last single character; returns the index reached
-// (i plus an even number). Writes at most two characters per pair consumed: both characters of a
-// pair's entry are stored even when the pair gives one.
-inline std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, char16_t*& w) {
+// True when a quoted-printable artefact changes the pair at s[i] (i + 1 < n): "=" CR LF or "=3D"
+// starting at the first character, or, when the first is not "=", at the second.
+inline bool artefact_at(const char16_t* s, std::size_t n, std::size_t i) {
+  const std::size_t e = s[i] == u'=' ? i : i + 1;
+  if (s[e] != u'=' || e + 2 >= n) return false;
+  return (s[e + 1] == kCr && s[e + 2] == kLf) || (s[e + 1] == u'3' && s[e + 2] == u'D');
+}
+
+// Converts the pairs from s[i] on that convert on their own, two characters each, stopping before
+// the first pair that needs the general step (an artefact, a CR first) or before the last single
+// character; returns the index reached (i plus an even number). Ahead of a run whose end is not
+// known yet (`kAhead`), it also stops before any pair holding "=" or ESC, which may end the run.
+// Writes at most two characters per pair consumed: both characters of a table entry are stored
+// even when the pair gives one.
+template <bool kAhead>
+std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, char16_t*& w) {
   const PairChars* table = ascii_pair_table().data();
+  const CodeTables& codes = code_tables();
   char16_t* out = w;
   while (i + 1 < n) {
     const char16_t c1 = s[i];
     const char16_t c2 = s[i + 1];
-    if ((c1 | c2) >= 0x80) break;
-    const PairChars& e = table[c1 * 128 + c2];
-    if (e.count == 0) break;
-    out[0] = e.chars[0];
-    out[1] = e.chars[1];
-    out += e.count;
+    const PairChars* e;
+    if ((c1 | c2) < 0x80) {
+      e = &table[c1 * 128 + c2];
+      if (e->flags != 0) {
+        if (kAhead || (e->flags & kCrFirst) != 0) break;
+        if ((e->flags & kHasEquals) != 0 && artefact_at(s, n, i)) break;
+      }
+    } else {
+      // A character above 0x7F counts by its low byte; "=", CR and ESC lie below 0x80.
+      if (c1 == u'=' || c2 == u'=') {
+        if (kAhead || artefact_at(s, n, i)) break;
+      } else if (c1 == kCr || (kAhead && (c1 == kEsc || c2 == kEsc))) {
+        break;
+      }
+      const unsigned j1 = low_byte_of(codes, c1);
+      const unsigned j2 = low_byte_of(codes, c2);
+      if ((j1 | j2) >= 0x80) {
+        out = jcode_detail::write_code(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), out);
+        i += 2;
+        continue;
+      }
+      e = &table[j1 * 128 + j2];
+    }
+    out[0] = e->chars[0];
+    out[1] = e->chars[1];
+    out += e->count;
     i += 2;
   }
   w = out;
@@ -134,11 +174,12 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
   if (n == 0) return w;
   const char16_t* s = run.data();
   const PairChars* table = ascii_pair_table().data();
+  const CodeTables& codes = code_tables();
 
   std::size_t i = 0;
   for (;;) {
     // Plain pairs, the whole of a well-formed run, first.
-    i = write_plain_pairs(s, n, i, w);
+    i = write_plain_pairs<false>(s, n, i, w);
     // The first pass always runs (i = 0 only before it); after a pass another follows only while
     // p < length.
     if ((i != 0 || continued) && i + 1 >= n) {
@@ -181,16 +222,14 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
       *w++ = kCr;  // the character after the CR (normally LF) is consumed unwritten
       i += 2;
     } else {
-      const unsigned j1 = low_byte_of(first);
-      const unsigned j2 = has_second ? low_byte_of(second) : 0;
+      const unsigned j1 = low_byte_of(codes, first);
+      const unsigned j2 = has_second ? low_byte_of(codes, second) : 0;
       if (j1 < 128 && j2 < 128) {
         const PairChars& e = table[j1 * 128 + j2];
         *w++ = e.chars[0];
         if (e.chars[1] != 0) *w++ = e.chars[1];
       } else {
-        std::u16string chars;
-        cp932::append_code(chars, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)));
-        for (char16_t c : chars) *w++ = c;
+        w = jcode_detail::write_code(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), w);
       }
       i += 2;
     }
@@ -204,9 +243,10 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
 
 // Writes conv_KanaRunToSjis of `run` at `w` (at most run.size() characters).
 char16_t* write_kana_run(std::u16string_view run, char16_t* w) {
+  const CodeTables& codes = code_tables();
   for (char16_t c : run) {
-    const unsigned b = low_byte_of(c);
-    if (b >= 0x21 && b <= 0x5F) *w++ = cp932::char_of_byte(static_cast<std::uint8_t>(b + 0x80));
+    const unsigned b = low_byte_of(codes, c);
+    if (b >= 0x21 && b <= 0x5F) *w++ = codes.byte_char[b + 0x80];
   }
   return w;
 }
@@ -285,8 +325,11 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
   while (i < n) {
     // The next ESC or "=", whichever comes first. Every pass moves i past the one found, so each
     // character is looked at once.
-    const std::size_t at = find_either_unit(text, kEsc, u'=', i);
-    if (at == kNotFound) break;  // the rest stays pending
+    std::size_t at = i;
+    if (text[i] != kEsc && text[i] != u'=') {
+      at = find_either_unit(text, kEsc, u'=', i);
+      if (at == kNotFound) break;  // the rest stays pending
+    }
 
     JisMode new_mode;
     bool recognised = false;
@@ -307,7 +350,12 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
         i = at + 1;
       }
     } else {
-      const std::size_t got = read_escape_chars(text, at, 5, seq, skipped);
+      // The second character read must be "1", unless a soft line break comes before it: most
+      // "=" are refused here without reading further.
+      const char16_t next = at + 1 < n ? text[at + 1] : char16_t{0};
+      const bool may_be_escape =
+          next == u'1' || next == kCr || (next == u'=' && at + 3 < n && text[at + 2] == kCr && text[at + 3] == kLf);
+      const std::size_t got = may_be_escape ? read_escape_chars(text, at, 5, seq, skipped) : 0;
       if (got == 5 && seq[0] == u'=' && seq[1] == u'1' && seq[2] == u'B' && mode_of_escape(seq[3], seq[4], new_mode)) {
         recognised = true;
         i = at + skipped + 5;
@@ -328,7 +376,7 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
     mode = new_mode;
     if (mode == JisMode::kKanji) {
       converted_out = w;
-      converted_until = write_plain_pairs(text.data(), n, i, w);
+      converted_until = write_plain_pairs<true>(text.data(), n, i, w);
       // No ESC or "=" lies in [i, converted_until), so the search may go on from there.
       i = converted_until;
     }
@@ -359,6 +407,7 @@ std::u16string conv_KanaRunToSjis(std::u16string_view run) {
 
 std::u16string conv_SjisToJis(std::u16string_view text) {
   const std::uint16_t* jis = jis_pair_table().data();
+  const char16_t* byte_char = code_tables().byte_char;
   std::u16string out;
   out.reserve(text.size() * 2 + 8);
   // Written through a small buffer and appended in blocks: the output is up to 4.5 times the input
@@ -386,7 +435,7 @@ std::u16string conv_SjisToJis(std::u16string_view text) {
       in_kanji = true;
     }
     const auto j1 = static_cast<std::uint8_t>(pair >> 8);
-    *w++ = j1 < 0x80 ? static_cast<char16_t>(j1) : cp932::char_of_byte(j1);
+    *w++ = j1 < 0x80 ? static_cast<char16_t>(j1) : byte_char[j1];
     *w++ = static_cast<char16_t>(pair & 0xFF);  // always 0x21-0x7E
   }
   if (in_kanji) *w++ = kEsc, *w++ = u'(', *w++ = u'J';

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "jcode/code_tables.h"
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "jcode/unit_search.h"
@@ -9,13 +10,16 @@
 namespace kel {
 namespace {
 
-using jcode_detail::find_text;
+using jcode_detail::AsciiPatternFinder;
 using jcode_detail::kNotFound;
 
 constexpr char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::u16string_view kLowerPrefix = u"=?iso-2022-jp?B?";
 constexpr std::u16string_view kUpperPrefix = u"=?ISO-2022-JP?B?";
 constexpr std::u16string_view kSuffix = u"?=";
+constexpr AsciiPatternFinder kLowerPrefixFinder(kLowerPrefix);
+constexpr AsciiPatternFinder kUpperPrefixFinder(kUpperPrefix);
+constexpr AsciiPatternFinder kSuffixFinder(kSuffix);
 
 // 6-bit value of each 7-bit character; every other character counts as 0.
 constexpr std::array<std::uint8_t, 128> make_value_table() {
@@ -28,7 +32,7 @@ constexpr std::array<std::uint8_t, 128> kValue = make_value_table();
 inline unsigned value_of(char16_t c) { return c < 128 ? kValue[c] : 0; }
 
 // Code of a character as the encoder reads it: one byte.
-inline unsigned byte_of(char16_t c) { return c < 0x80 ? c : cp932::low_byte(c); }
+inline unsigned byte_of(char16_t c) { return c < 0x80 ? c : jcode_detail::code_tables().low_byte[c]; }
 
 }  // namespace
 
@@ -39,6 +43,7 @@ void append_Base64Decoded(std::u16string& out, std::u16string_view base64) {
   char16_t* const begin = out.data() + base;
   char16_t* w = begin;
   const char16_t* s = base64.data();
+  const char16_t* byte_char = jcode_detail::code_tables().byte_char;
   for (std::size_t i = 0; i < used; i += 4) {
     const unsigned d1 = value_of(s[i]);
     const unsigned d2 = value_of(s[i + 1]);
@@ -47,11 +52,14 @@ void append_Base64Decoded(std::u16string& out, std::u16string_view base64) {
     const unsigned b0 = d1 * 4 + (d2 & 0x30) / 16;
     const unsigned b1 = (d2 & 0x0F) * 16 + (d3 & 0x3C) / 4;
     const unsigned b2 = (d3 & 0x03) * 64 + d4;
-    // Zero bytes are dropped (the padding of the last group among them). Bytes below 0x80 are
-    // their own character.
-    if (b0 != 0) *w++ = b0 < 0x80 ? static_cast<char16_t>(b0) : cp932::char_of_byte(static_cast<std::uint8_t>(b0));
-    if (b1 != 0) *w++ = b1 < 0x80 ? static_cast<char16_t>(b1) : cp932::char_of_byte(static_cast<std::uint8_t>(b1));
-    if (b2 != 0) *w++ = b2 < 0x80 ? static_cast<char16_t>(b2) : cp932::char_of_byte(static_cast<std::uint8_t>(b2));
+    // Zero bytes are dropped (the padding of the last group among them).
+    // Written without branches; the buffer has room for all three.
+    w[0] = byte_char[b0];
+    w += b0 != 0;
+    w[0] = byte_char[b1];
+    w += b1 != 0;
+    w[0] = byte_char[b2];
+    w += b2 != 0;
   }
   out.resize(base + static_cast<std::size_t>(w - begin));
 }
@@ -145,17 +153,17 @@ std::u16string decode_EncodedWords(std::u16string_view text) {
   // Next occurrence of each prefix at or after start. Each is searched again only once start has
   // passed it, so the text is searched once per prefix in all. Once the lower-case prefix is
   // missing from some start on, it is missing for every later start too.
-  std::size_t next_lower = find_text(text, kLowerPrefix, 0);
+  std::size_t next_lower = kLowerPrefixFinder.find(text, 0);
   std::size_t next_upper = kNotFound;
   bool upper_searched = false;
   while (start < n) {
-    if (next_lower != kNotFound && next_lower < start) next_lower = find_text(text, kLowerPrefix, start);
+    if (next_lower != kNotFound && next_lower < start) next_lower = kLowerPrefixFinder.find(text, start);
     std::size_t word;
     if (next_lower != kNotFound) {
       word = next_lower;
     } else {
       if (!upper_searched || (next_upper != kNotFound && next_upper < start)) {
-        next_upper = find_text(text, kUpperPrefix, start);
+        next_upper = kUpperPrefixFinder.find(text, start);
         upper_searched = true;
       }
       word = next_upper;
@@ -163,7 +171,7 @@ std::u16string decode_EncodedWords(std::u16string_view text) {
     if (word == kNotFound) break;
     out.append(text.substr(start, word - start));
     const std::size_t payload_start = word + kLowerPrefix.size();
-    const std::size_t suffix = find_text(text, kSuffix, payload_start);
+    const std::size_t suffix = kSuffixFinder.find(text, payload_start);
     const std::size_t payload_end = suffix == kNotFound ? n : suffix;
     bytes.clear();
     append_Base64Decoded(bytes, text.substr(payload_start, payload_end - payload_start));

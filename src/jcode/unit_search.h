@@ -55,19 +55,35 @@ inline std::size_t find_either_unit(std::u16string_view text, char16_t a, char16
   return kNotFound;
 }
 
-// Index of the first occurrence of `pattern` (not empty) at or after `from`, or kNotFound.
-inline std::size_t find_text(std::u16string_view text, std::u16string_view pattern, std::size_t from) {
-  const std::size_t m = pattern.size();
-  if (m == 0 || text.size() < m) return kNotFound;
-  const std::size_t last_start = text.size() - m;
-  std::size_t i = from;
-  while (i <= last_start) {
-    i = find_unit(text.substr(0, last_start + 1), pattern[0], i);
-    if (i == kNotFound) return kNotFound;
-    if (text.compare(i, m, pattern) == 0) return i;
-    ++i;
+// Finds an ASCII pattern (Horspool's method): the window moves on by the distance that brings the
+// pattern's last occurrence of the window's last unit under it, so texts that repeat the
+// pattern's first character ("=" for "=?iso-2022-jp?B?") are passed in long steps.
+class AsciiPatternFinder {
+ public:
+  constexpr explicit AsciiPatternFinder(std::u16string_view pattern) : pattern_(pattern) {
+    for (auto& s : shift_) s = static_cast<unsigned char>(pattern.size());
+    for (std::size_t k = 0; k + 1 < pattern.size(); ++k) {
+      shift_[pattern[k] & 0x7F] = static_cast<unsigned char>(pattern.size() - 1 - k);
+    }
   }
-  return kNotFound;
-}
+
+  // Index of the first occurrence at or after `from`, or kNotFound.
+  std::size_t find(std::u16string_view text, std::size_t from) const {
+    const std::size_t m = pattern_.size();
+    if (text.size() < m) return kNotFound;
+    const char16_t last = pattern_[m - 1];
+    const char16_t* data = text.data();
+    for (std::size_t i = from; i <= text.size() - m;) {
+      const char16_t c = data[i + m - 1];
+      if (c == last && text.substr(i, m - 1) == pattern_.substr(0, m - 1)) return i;
+      i += c < 0x80 ? shift_[c] : m;
+    }
+    return kNotFound;
+  }
+
+ private:
+  std::u16string_view pattern_;  // ASCII only, 1-255 units
+  unsigned char shift_[128] = {};
+};
 
 }  // namespace kel::jcode_detail
