@@ -58,6 +58,7 @@ std::vector<QTreeWidgetItem*> nodes_of(const QTreeWidget* tree) {
 // ---- Opening and closing.
 
 void LogWindow::open_StartFile() {
+  WaitCursor wait;  // opening reads the file's keyset
   session_->files.open_StartFile();
   emit captionChanged(QString::fromStdU16String(session_->files.caption()));
   update_RecentMenu();
@@ -76,7 +77,11 @@ void LogWindow::close_DataFile() {
 
 void LogWindow::dbopen(const std::u16string& fname) {
   if (bound_view() != nullptr && ends_with_IgnoringCase(fname, u".mdb")) validate();
-  const bool opened = session_->files.dbopen(fname);
+  bool opened = false;
+  {
+    WaitCursor wait;
+    opened = session_->files.dbopen(fname);
+  }
   emit captionChanged(QString::fromStdU16String(session_->files.caption()));
   update_RecentMenu();
   if (!opened) return;
@@ -92,7 +97,12 @@ void LogWindow::recent_Click(int index) {
   check_RecentItem(recent, index);
   close_DataFile();
   const std::u16string path = recent[recent.currentRecent];
-  if (!open_DataFile(path)) {
+  bool opened = false;
+  {
+    WaitCursor wait;
+    opened = open_DataFile(path);
+  }
+  if (!opened) {
     remove_RecentFile(recent, path);
     recent.currentRecent = static_cast<std::int16_t>(saved);
     check_RecentItem(recent, saved + 1);

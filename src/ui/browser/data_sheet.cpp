@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "db/db_error.h"
@@ -18,18 +19,34 @@ namespace {
 constexpr int kBodyColumn = 6;
 // Rows kept in memory; the rows of a few screens, not the data file.
 constexpr int kCacheLimit = 4096;
-// A body is shown on one line, and only its beginning.
-constexpr int kBodyCellLength = 400;
+// A cell shows one line and only as much as a wide column can hold: shaping long texts for every
+// painted cell would make scrolling slow.
+constexpr int kCellLength = 160;
 
 bool read_only_column(int column) { return column == 0 || column == kBodyColumn || column >= 7; }
 
 QString one_line(const std::u16string& text) {
-  QString line = QString::fromStdU16String(text.size() > kBodyCellLength ? text.substr(0, kBodyCellLength) : text);
+  QString line = QString::fromStdU16String(text.size() > kCellLength ? text.substr(0, kCellLength) : text);
   line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   line.replace(QLatin1Char('\r'), QLatin1Char(' '));
   line.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return line;
 }
+
+// Paints a cell with only as much text as its width can show: the text past the cell's edge would
+// be cut anyway, and shaping it for every painted cell is what makes a grid slow to scroll.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int narrowest = std::max(2, option->fontMetrics.horizontalAdvance(QLatin1Char('i')));
+    const int fits = option->rect.width() / narrowest + 2;
+    if (option->text.size() > fits) option->text.truncate(fits);
+  }
+};
 
 }  // namespace
 
@@ -73,7 +90,7 @@ const LogTableModel::Row* LogTableModel::row_at(int row) const {
       const db::Value value = set.value(field);
       const std::u16string text = value.to_text();
       read.edit[c] = QString::fromStdU16String(text);
-      read.display[c] = c == kBodyColumn ? one_line(text) : read.edit[c];
+      read.display[c] = one_line(text);
     }
   });
   if (!ok) return nullptr;
@@ -138,11 +155,12 @@ bool LogTableModel::setData(const QModelIndex& index, const QVariant& value, int
 DataSheet::DataSheet(QWidget* parent) : QTableView(parent), model_(new LogTableModel(this)) {
   setObjectName(QStringLiteral("DBGrid1"));
   setModel(model_);
+  setItemDelegate(new CellDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   setWordWrap(false);
-  setTextElideMode(Qt::ElideRight);
+  setTextElideMode(Qt::ElideNone);  // cells are cut at their edge, as a grid does
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
