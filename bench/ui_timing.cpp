@@ -8,6 +8,7 @@
 //   - re-sorting by each key button and by the direction commands, until repainted.
 // Runs on the offscreen platform unless a display is set.
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -146,17 +146,25 @@ int main(int argc, char** argv) {
     figures.add(name + ", mean ms", total / repeats);
     figures.add(name + ", worst ms", worst);
   };
-  timed("next", [&] { log->navigate(kel::ui::NavigationBar::Next); }, 50);
-  timed("previous", [&] { log->navigate(kel::ui::NavigationBar::Previous); }, 50);
-  timed("last", [&] {
-    log->navigate(kel::ui::NavigationBar::First);
-    log->navigate(kel::ui::NavigationBar::Last);
-  }, 10);
+  timed(
+      "next", [&] { log->navigate(kel::ui::NavigationBar::Next); }, 50);
+  timed(
+      "previous", [&] { log->navigate(kel::ui::NavigationBar::Previous); }, 50);
+  timed(
+      "last",
+      [&] {
+        log->navigate(kel::ui::NavigationBar::First);
+        log->navigate(kel::ui::NavigationBar::Last);
+      },
+      10);
   int jump = 0;
-  timed("jump by the position box", [&] {
-    log->count_text()->setText(QString::number(1 + (jump++ * 97331L) % mails));
-    log->jump_ToPosition();
-  }, 20);
+  timed(
+      "jump by the position box",
+      [&] {
+        log->count_text()->setText(QString::number(1 + (jump++ * 97331L) % mails));
+        log->jump_ToPosition();
+      },
+      20);
 
   // ---- The data sheet from top to bottom.
   log->action(QStringLiteral("menu_list"))->trigger();

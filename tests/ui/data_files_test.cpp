@@ -167,13 +167,13 @@ TEST_P(NewDataFileTest, TheInputBoxAnswerNamesTheNewFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, NewDataFileTest,
-    ::testing::Values(NewFileCase{"extension", u"abc.txt", "abc.mdb", u""},
-                      NewFileCase{"folders", u"x\\y\\abc", "abc.mdb", u""},
-                      NewFileCase{"existing", u"Kel", "", db::already_exists_message(u"Kel")},
-                      NewFileCase{"empty", u"", "", u""}, NewFileCase{"cancel", std::nullopt, "", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, NewDataFileTest,
+                         ::testing::Values(NewFileCase{"extension", u"abc.txt", "abc.mdb", u""},
+                                           NewFileCase{"folders", u"x\\y\\abc", "abc.mdb", u""},
+                                           NewFileCase{"existing", u"Kel", "", db::already_exists_message(u"Kel")},
+                                           NewFileCase{"empty", u"", "", u""},
+                                           NewFileCase{"cancel", std::nullopt, "", u""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFilesUiTest, TheOpenDataPanelListsTheDataFilesAndOpensTheChosenOne) {
   add_mails(data_file("D.MDB"), {});

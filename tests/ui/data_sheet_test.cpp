@@ -60,10 +60,11 @@ TEST_F(DataSheetTest, ColumnsTakeTheirCaptionsStoredWidthsAndRules) {
   open("a.mdb");
 
   QStringList captions;
-  for (int c = 0; c < sheet()->model()->columnCount(); ++c) captions << sheet()->model()->headerData(c, Qt::Horizontal).toString();
+  for (int c = 0; c < sheet()->model()->columnCount(); ++c)
+    captions << sheet()->model()->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(captions, (QStringList{"ID", "差出人", "日時", "宛先", "ＣＣ", "件名", "内容", "Flg", "formatno"}));
-  EXPECT_DOUBLE_EQ(width_twips(0), 720);   // ID at the default width
-  EXPECT_DOUBLE_EQ(width_twips(1), 180);   // narrower than 180
+  EXPECT_DOUBLE_EQ(width_twips(0), 720);  // ID at the default width
+  EXPECT_DOUBLE_EQ(width_twips(1), 180);  // narrower than 180
   EXPECT_DOUBLE_EQ(width_twips(2), 2400);
   EXPECT_DOUBLE_EQ(width_twips(5), 3000);
   EXPECT_DOUBLE_EQ(width_twips(6), 8895);  // 内容 at the default width
@@ -131,7 +132,8 @@ TEST_F(DataSheetTest, TheSheetAndTheViewShareTheCurrentRecord) {
   log()->jump_ToPosition();
   EXPECT_EQ(sheet()->currentIndex().row(), 4);
   // Extended selection: several rows.
-  sheet()->selectionModel()->select(sheet()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  sheet()->selectionModel()->select(sheet()->model()->index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   EXPECT_EQ(sheet()->selected_rows(), (std::vector<int>{0, 4}));
 }
 
@@ -144,9 +146,9 @@ TEST_F(DataSheetTest, ACellEditIsStoredAndShownInTheFieldBoxes) {
   EXPECT_EQ(log()->field_box(3)->text(), QStringLiteral("変更した件名"));
   // Writing the same text again writes nothing.
   const auto before = dump_rows(data_file("a.mdb"));
-  EXPECT_FALSE(sheet()->model()->setData(sheet()->model()->index(1, 5), japanese_mails()[1].subject.empty()
-                                                                            ? QString()
-                                                                            : QString::fromStdU16String(japanese_mails()[1].subject)));
+  EXPECT_FALSE(sheet()->model()->setData(
+      sheet()->model()->index(1, 5),
+      japanese_mails()[1].subject.empty() ? QString() : QString::fromStdU16String(japanese_mails()[1].subject)));
   EXPECT_EQ(dump_rows(data_file("a.mdb")), before);
   EXPECT_EQ(log()->count_text()->text(), QStringLiteral("1/5"));  // the view did not move
 }

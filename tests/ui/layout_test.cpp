@@ -56,22 +56,21 @@ TEST_P(LayoutRuleTest, ComputesTheRightHandArea) {
   EXPECT_EQ(out.treeHeight, 7000 - in.treeTop);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LayoutRuleTest,
-    ::testing::Values(
-        // The design width of the panel gives the design positions.
-        LayoutCase{"design", 1800 + 9420, 1800, true, 1800, 9420, 4140, 4950, 3200},
-        LayoutCase{"tree_hidden", 9420, 1800, false, 0, 9420, 4140, 4950, 3200},
-        // Halves go to the even neighbour.
-        LayoutCase{"half_down", 9421, 1800, false, 0, 9421, 4140, 4950, 3200},
-        LayoutCase{"half_up", 9423, 1800, false, 0, 9423, 4142, 4952, 3202},
-        // Narrower than the tree: the right-hand area is 0 wide, never negative.
-        LayoutCase{"narrower_than_tree", 1500, 1800, true, 1800, 0, 0, 240, 0},
-        LayoutCase{"narrow", 2000, 0, false, 0, 2000, 430, 1240, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutRuleTest,
+                         ::testing::Values(
+                             // The design width of the panel gives the design positions.
+                             LayoutCase{"design", 1800 + 9420, 1800, true, 1800, 9420, 4140, 4950, 3200},
+                             LayoutCase{"tree_hidden", 9420, 1800, false, 0, 9420, 4140, 4950, 3200},
+                             // Halves go to the even neighbour.
+                             LayoutCase{"half_down", 9421, 1800, false, 0, 9421, 4140, 4950, 3200},
+                             LayoutCase{"half_up", 9423, 1800, false, 0, 9423, 4142, 4952, 3202},
+                             // Narrower than the tree: the right-hand area is 0 wide, never negative.
+                             LayoutCase{"narrower_than_tree", 1500, 1800, true, 1800, 0, 0, 240, 0},
+                             LayoutCase{"narrow", 2000, 0, false, 0, 2000, 430, 1240, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitterRuleTest, PressZonePointerZoneAndLimits) {
-  EXPECT_TRUE(splitter_PressStartsDrag(1700, 1800));   // 100 twips left of the edge
+  EXPECT_TRUE(splitter_PressStartsDrag(1700, 1800));  // 100 twips left of the edge
   EXPECT_TRUE(splitter_PressStartsDrag(1651, 1800));
   EXPECT_FALSE(splitter_PressStartsDrag(1650, 1800));
   EXPECT_FALSE(splitter_ShowsSizingPointer(1700, 1800));  // the pointer shows only 150..110 away
@@ -87,10 +86,18 @@ TEST(SplitterRuleTest, PressZonePointerZoneAndLimits) {
 }
 
 TEST(PositionNumberTest, ReadsTheNumberAtTheStart) {
-  const std::pair<const char16_t*, std::int32_t> cases[] = {
-      {u"3", 3},       {u"3/120", 3},   {u"  12/340", 12}, {u"1 2", 12},  {u"abc", 0},
-      {u"", 0},        {u"-2", -2},     {u"2.5", 2},       {u"3.5", 4},   {u"99999999999", 2147483647},
-      {u"-99999999999", -2147483647 - 1}, {u"７", 0}};
+  const std::pair<const char16_t*, std::int32_t> cases[] = {{u"3", 3},
+                                                            {u"3/120", 3},
+                                                            {u"  12/340", 12},
+                                                            {u"1 2", 12},
+                                                            {u"abc", 0},
+                                                            {u"", 0},
+                                                            {u"-2", -2},
+                                                            {u"2.5", 2},
+                                                            {u"3.5", 4},
+                                                            {u"99999999999", 2147483647},
+                                                            {u"-99999999999", -2147483647 - 1},
+                                                            {u"７", 0}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(position_Number(text), expected) << utf8::from_utf16(text);
 }
 

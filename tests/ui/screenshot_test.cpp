@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QLabel>
 
 #include "jcode/utf8.h"
 #include "ui/browser/open_data_panel.h"

@@ -84,15 +84,36 @@ TEST_F(StartupTest, ToolbarAndMenusStartAsTheTablesSay) {
   EXPECT_EQ(toolbar->parent(), frame());
 
   // Buttons in order with separators, their tool tips.
-  const std::vector<std::pair<const char*, const char*>> expected = {
-      {"", ""},         {"start", "Ｌｏｇ作成"},   {"", ""},        {"serchw", "検索"},
-      {"clear", "検索リセット"}, {"dsp", "一覧表示"}, {"", ""},        {"delall", "全削除"},
-      {"del", "削除"},  {"new", "新規データ"},    {"", ""},        {"copy", "データーのコピー"},
-      {"past", "データーの貼り付け"}, {"", ""},    {"sdown", "昇順で並べ替え"}, {"kdown", "降順で並べ替え"},
-      {"", ""},         {"folder", "フォルダ一覧表示切替"}, {"list", "データシート表示切替"}, {"", ""},
-      {"big", "フォント 大"}, {"midle", "フォント 中"}, {"small", "フォント 小"}, {"", ""},
-      {"full", "全画面表示"}, {"", ""},         {"ver", "バージョン"},   {"home", "サポートページ"},
-      {"etc", "オプション"}, {"", ""}};
+  const std::vector<std::pair<const char*, const char*>> expected = {{"", ""},
+                                                                     {"start", "Ｌｏｇ作成"},
+                                                                     {"", ""},
+                                                                     {"serchw", "検索"},
+                                                                     {"clear", "検索リセット"},
+                                                                     {"dsp", "一覧表示"},
+                                                                     {"", ""},
+                                                                     {"delall", "全削除"},
+                                                                     {"del", "削除"},
+                                                                     {"new", "新規データ"},
+                                                                     {"", ""},
+                                                                     {"copy", "データーのコピー"},
+                                                                     {"past", "データーの貼り付け"},
+                                                                     {"", ""},
+                                                                     {"sdown", "昇順で並べ替え"},
+                                                                     {"kdown", "降順で並べ替え"},
+                                                                     {"", ""},
+                                                                     {"folder", "フォルダ一覧表示切替"},
+                                                                     {"list", "データシート表示切替"},
+                                                                     {"", ""},
+                                                                     {"big", "フォント 大"},
+                                                                     {"midle", "フォント 中"},
+                                                                     {"small", "フォント 小"},
+                                                                     {"", ""},
+                                                                     {"full", "全画面表示"},
+                                                                     {"", ""},
+                                                                     {"ver", "バージョン"},
+                                                                     {"home", "サポートページ"},
+                                                                     {"etc", "オプション"},
+                                                                     {"", ""}};
   const QList<QAction*> buttons = toolbar->actions();
   ASSERT_EQ(buttons.size(), static_cast<int>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -107,7 +128,8 @@ TEST_F(StartupTest, ToolbarAndMenusStartAsTheTablesSay) {
   }
   // Pressed at start: sdown, folder and midle; "past" hidden.
   for (const char* key : {"sdown", "folder", "midle"}) EXPECT_TRUE(log()->toolbar_button(key)->isChecked()) << key;
-  for (const char* key : {"kdown", "list", "big", "small", "full"}) EXPECT_FALSE(log()->toolbar_button(key)->isChecked()) << key;
+  for (const char* key : {"kdown", "list", "big", "small", "full"})
+    EXPECT_FALSE(log()->toolbar_button(key)->isChecked()) << key;
   EXPECT_FALSE(log()->toolbar_button("past")->isVisible());
 
   // Menus in order; "Browse(&B)" exists but is never shown.
@@ -116,7 +138,8 @@ TEST_F(StartupTest, ToolbarAndMenusStartAsTheTablesSay) {
     if (menu->isVisible()) titles << menu->text();
   }
   EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&Ｅ)", "表示(&V)", "ユーティリティ(&U)", "その他(&O)"}));
-  for (const char* item : {"menu_sort_ase", "menu_folder", "menu_mid"}) EXPECT_TRUE(log()->action(item)->isChecked()) << item;
+  for (const char* item : {"menu_sort_ase", "menu_folder", "menu_mid"})
+    EXPECT_TRUE(log()->action(item)->isChecked()) << item;
   for (const char* item : {"menu_sort_des", "menu_list", "menu_large", "menu_small", "menu_font", "menu_full"})
     EXPECT_FALSE(log()->action(item)->isChecked()) << item;
   EXPECT_FALSE(log()->action("menu_f_line")->isVisible());

@@ -40,22 +40,23 @@ class QtEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-std::string utf8_of(std::u16string_view text) { return utf8::from_utf16(text); }
 
 }  // namespace
 
 std::vector<Mail> japanese_mails() {
   return {
       {u"山田 太郎 <yamada@example.jp>", u"1999/05/10 9:15:00", u"佐藤 花子 <sato@example.jp>", u"",
-       u"会議の日程について", u"佐藤様\r\n\r\nお世話になっております。山田です。\r\n来週の会議は金曜日の十時からです。\r\n"
-                             u"よろしくお願いいたします。\r\n"},
+       u"会議の日程について",
+       u"佐藤様\r\n\r\nお世話になっております。山田です。\r\n来週の会議は金曜日の十時からです。\r\n"
+       u"よろしくお願いいたします。\r\n"},
       {u"鈴木 一郎 <suzuki@example.co.jp>", u"1999/05/11 13:02:45", u"山田 太郎 <yamada@example.jp>",
        u"高橋 <takahashi@example.jp>", u"見積書送付のお願い",
        u"山田様\r\n\r\n見積書を本日中にお送りください。  \r\n納期は来週です。\r\n\r\n鈴木"},
       {u"高橋 次郎 <takahashi@example.jp>", u"2000/01/01", u"all@example.jp", u"", u"新年のご挨拶",
        u"あけましておめでとうございます。\r\n本年もよろしくお願いいたします。"},
       {u"KelKel サポート <support@example.org>", u"2001/02/03 4:05:06", u"users@example.org", u"",
-       u"ＫｅｌＫｅｌ　バージョン情報", u"新しい版を公開しました。\nLF だけの行と\r CR だけの行、\uE000私用領域の文字。"},
+       u"ＫｅｌＫｅｌ　バージョン情報",
+       u"新しい版を公開しました。\nLF だけの行と\r CR だけの行、\uE000私用領域の文字。"},
       {u"伊藤 美咲 <ito@example.jp>", u"1998/12/24 18:30:00", u"鈴木 一郎 <suzuki@example.co.jp>", u"",
        u"Re: 見積書送付のお願い", u"鈴木様\r\n\r\n見積書を添付いたします。\r\nご確認ください。\r\n\r\n伊藤\r\n"},
   };
@@ -87,10 +88,9 @@ void add_mails(const fs::path& file, const std::vector<Mail>& mails) {
 void add_generated_mails(const fs::path& file, int count) {
   if (!fs::exists(file)) fs::copy_file(KEL_TEMPLATE_FILE, file);
   db::Database database = db::Database::open(file);
-  database.execute(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
-      ") INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"件名\", \"内容\", \"formatno\") "
-      "SELECT 'user ' || i, '2001-01-01 00:00:00', '件名 ' || i, '本文 ' || i, 1 FROM n");
+  database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+                   ") INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"件名\", \"内容\", \"formatno\") "
+                   "SELECT 'user ' || i, '2001-01-01 00:00:00', '件名 ' || i, '本文 ' || i, 1 FROM n");
   database.close();
 }
 
@@ -157,7 +157,9 @@ void UiTest::SetUp() {
   Dialogs::set_script(&script_);
 }
 
-void UiTest::copy_template() { fs::copy_file(KEL_TEMPLATE_FILE, home_dir() / "Kel.org", fs::copy_options::overwrite_existing); }
+void UiTest::copy_template() {
+  fs::copy_file(KEL_TEMPLATE_FILE, home_dir() / "Kel.org", fs::copy_options::overwrite_existing);
+}
 
 void UiTest::TearDown() {
   if (frame_) stop();

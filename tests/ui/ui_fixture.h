@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/mdi_form.h"
 #include <QLineEdit>
+#include "app/frame/mdi_form.h"
 
 #include "ui/browser/body_view.h"
 #include "ui/browser/field_box.h"

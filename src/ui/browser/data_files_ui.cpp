@@ -158,7 +158,8 @@ int LogWindow::select_TreeNode() {
 void LogWindow::node_Click(QTreeWidgetItem* node, Qt::MouseButton /*button*/) {
   if (node == nullptr || tree_->topLevelItemCount() == 0) return;
   const QTreeWidgetItem* root = tree_->topLevelItem(0);
-  const bool is_root = node == root || equal_IgnoringCase(node->text(0).toStdU16String(), root->text(0).toStdU16String());
+  const bool is_root =
+      node == root || equal_IgnoringCase(node->text(0).toStdU16String(), root->text(0).toStdU16String());
   if (!is_root) {
     if (treeRightButton_) {
       popup_menu(QStringLiteral("menu_pop2"))->popup(QCursor::pos());

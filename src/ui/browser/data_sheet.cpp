@@ -11,8 +11,8 @@
 
 namespace kel::ui {
 
-const char16_t* const kSheetColumns[kSheetColumnCount] = {u"ID", u"差出人", u"日時", u"宛先", u"ＣＣ",
-                                                           u"件名", u"内容", u"Flg", u"formatno"};
+const char16_t* const kSheetColumns[kSheetColumnCount] = {u"ID",   u"差出人", u"日時", u"宛先",    u"ＣＣ",
+                                                          u"件名", u"内容",   u"Flg",  u"formatno"};
 
 namespace {
 

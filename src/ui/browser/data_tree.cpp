@@ -32,7 +32,8 @@ bool DataTree::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* widget = qobject_cast<QWidget*>(watched);
   auto* mouse = static_cast<QMouseEvent*>(event);
-  const QPoint in_tree = widget == this ? mouse->position().toPoint() : widget->mapTo(this, mouse->position().toPoint());
+  const QPoint in_tree =
+      widget == this ? mouse->position().toPoint() : widget->mapTo(this, mouse->position().toPoint());
   const double x = px_to_twips(this, in_tree.x());
   const bool on_nodes = widget == viewport();
 

@@ -21,9 +21,9 @@ void LogWindow::import_Command() {
   {
     WaitCursor wait;
     db::DataFiles& files = session_->files;
-    counts = run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
-                               open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr,
-                               settings_.TensouHld);
+    counts =
+        run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
+                          open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr, settings_.TensouHld);
   }
   if (!counts || counts->stored == 0) return;  // nothing stored: the view stays as it is
 

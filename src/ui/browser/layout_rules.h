@@ -58,10 +58,10 @@ struct BrowserLayout {
   double headerWidth = 0;     // header panel width (= w)
   double navigationLeft = 0;  // inside the header panel
   double positionLeft = 0;
-  double keyRightLeft = 0;    // key buttons 件名, 宛先, CC (b, never negative)
-  double boxRightLeft = 0;    // 件名, 宛先, ＣＣ boxes (c)
-  double boxWidth = 0;        // 差出人, 日時, 件名, 宛先, ＣＣ boxes (d, never negative)
-  TwipsRect body;             // body view and data sheet
+  double keyRightLeft = 0;  // key buttons 件名, 宛先, CC (b, never negative)
+  double boxRightLeft = 0;  // 件名, 宛先, ＣＣ boxes (c)
+  double boxWidth = 0;      // 差出人, 日時, 件名, 宛先, ＣＣ boxes (d, never negative)
+  TwipsRect body;           // body view and data sheet
   double treeHeight = 0;
 };
 

@@ -142,7 +142,8 @@ void LogWindow::create_menus() {
   view->setObjectName(QStringLiteral("menu_view"));
   add_item(view, "menu_list", QStringLiteral("データシート(&D)"), QKeySequence(Qt::CTRL | Qt::Key_L))
       ->setCheckable(true);
-  QAction* folder = add_item(view, "menu_folder", QStringLiteral("フォルダ一覧(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K));
+  QAction* folder =
+      add_item(view, "menu_folder", QStringLiteral("フォルダ一覧(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K));
   folder->setCheckable(true);
   folder->setChecked(true);
   view->addSeparator();
@@ -184,7 +185,8 @@ void LogWindow::create_menus() {
 void LogWindow::create_popups() {
   auto* popup = new QMenu(QStringLiteral("popup"), this);
   popup->setObjectName(QStringLiteral("popup"));
-  for (const auto& [name, caption] : {std::pair{"popup_move", "移動"}, {"popup_copy", "コピー"}, {"popup_del", "削除"}}) {
+  for (const auto& [name, caption] :
+       {std::pair{"popup_move", "移動"}, {"popup_copy", "コピー"}, {"popup_del", "削除"}}) {
     QAction* item = popup->addAction(QString::fromUtf8(caption));
     item->setObjectName(QString::fromLatin1(name));
     item->setEnabled(false);  // record moving and deleting come with their own commands
@@ -273,13 +275,11 @@ void LogWindow::dsp_toolbar() {
 
 void LogWindow::run_toolbar_key(const QString& key) {
   static const std::pair<const char*, const char*> commands[] = {
-      {"start", "menu_log"},        {"serchw", "menu_kenskau"}, {"clear", "menu_serch_cls"},
-      {"dsp", "menu_dsp"},          {"delall", "menu_del_all"}, {"del", "menu_del_rec"},
-      {"new", "menu_new_rec"},      {"copy", "menu_copy"},      {"past", "menu_past"},
-      {"sdown", "menu_sort_ase"},   {"kdown", "menu_sort_des"}, {"folder", "menu_folder"},
-      {"list", "menu_list"},        {"big", "menu_large"},      {"midle", "menu_mid"},
-      {"small", "menu_small"},      {"full", "menu_full"},      {"ver", "menu_ver"},
-      {"home", "menu_saport"},      {"etc", "menu_option"},
+      {"start", "menu_log"},      {"serchw", "menu_kenskau"}, {"clear", "menu_serch_cls"}, {"dsp", "menu_dsp"},
+      {"delall", "menu_del_all"}, {"del", "menu_del_rec"},    {"new", "menu_new_rec"},     {"copy", "menu_copy"},
+      {"past", "menu_past"},      {"sdown", "menu_sort_ase"}, {"kdown", "menu_sort_des"},  {"folder", "menu_folder"},
+      {"list", "menu_list"},      {"big", "menu_large"},      {"midle", "menu_mid"},       {"small", "menu_small"},
+      {"full", "menu_full"},      {"ver", "menu_ver"},        {"home", "menu_saport"},     {"etc", "menu_option"},
   };
   for (const auto& [k, command] : commands) {
     if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) {
@@ -342,7 +342,8 @@ void LogWindow::toggle_DataSheet() {
 
 void LogWindow::font_change(int sw) {
   for (const char* key : {"big", "midle", "small"}) set_pressed(QString::fromLatin1(key), false);
-  for (const char* item : {"menu_font", "menu_small", "menu_mid", "menu_large"}) set_checked(QString::fromLatin1(item), false);
+  for (const char* item : {"menu_font", "menu_small", "menu_mid", "menu_large"})
+    set_checked(QString::fromLatin1(item), false);
   if (sw == 0) {
     set_checked(QStringLiteral("menu_font"), true);
     return;

@@ -16,12 +16,12 @@
 #include <QToolBar>
 
 #include "app/program_home.h"
-#include "import/progress.h"
 #include "db/messages.h"
+#include "import/progress.h"
 #include "ui/browser/body_view.h"
+#include "ui/browser/data_file_session.h"
 #include "ui/browser/data_sheet.h"
 #include "ui/browser/data_tree.h"
-#include "ui/browser/data_file_session.h"
 #include "ui/browser/field_box.h"
 #include "ui/browser/layout_rules.h"
 #include "ui/browser/navigation_bar.h"
@@ -63,7 +63,11 @@ std::uint32_t resultTextColour = 0;
 QColor colour_of(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConfig& display, QWidget* parent)
-    : QWidget(parent), home_(home), settings_(settings), display_(display), dialogs_(this),
+    : QWidget(parent),
+      home_(home),
+      settings_(settings),
+      display_(display),
+      dialogs_(this),
       session_(std::make_unique<DataFileSession>(dialogs_, settings, home)) {
   setObjectName(QStringLiteral("Log"));
   setWindowTitle(QStringLiteral("KelKel [ ]"));
@@ -205,7 +209,8 @@ void LogWindow::layout_controls() {
   const BrowserLayout out = compute_Layout(in);
 
   place(headerPanel_, {out.headerLeft, design::kHeaderPanel.top, out.headerWidth, design::kHeaderPanel.height});
-  place(navigation_, {out.navigationLeft, design::kNavigation.top, design::kNavigation.width, design::kNavigation.height});
+  place(navigation_,
+        {out.navigationLeft, design::kNavigation.top, design::kNavigation.width, design::kNavigation.height});
   place(countText_,
         {out.positionLeft, design::kPositionBox.top, design::kPositionBox.width, design::kPositionBox.height});
   for (int i : {1, 2}) {

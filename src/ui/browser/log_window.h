@@ -50,9 +50,9 @@ class PanelProgressView;
 
 // Toolbar keys in the order of the toolbar; "" is a separator.
 inline constexpr std::array<const char*, 30> kToolbarLayout = {
-    "",     "start", "",    "serchw", "clear", "dsp",   "",    "delall", "del",  "new",
-    "",     "copy",  "past", "",      "sdown", "kdown", "",    "folder", "list", "",
-    "big",  "midle", "small", "",     "full",  "",      "ver", "home",   "etc",  ""};
+    "",    "start", "",      "serchw", "clear", "dsp",   "",    "delall", "del",  "new",
+    "",    "copy",  "past",  "",       "sdown", "kdown", "",    "folder", "list", "",
+    "big", "midle", "small", "",       "full",  "",      "ver", "home",   "etc",  ""};
 
 class LogWindow : public QWidget {
   Q_OBJECT

@@ -48,8 +48,8 @@ OpenDataPanel::OpenDataPanel(QWidget* parent) : QFrame(parent) {
 void OpenDataPanel::set_folder(const QString& folder) {
   files_->clear();
   QDir dir(folder);
-  const QStringList names =
-      dir.entryList({QStringLiteral("*.mdb")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+  const QStringList names = dir.entryList({QStringLiteral("*.mdb")}, QDir::Files | QDir::Hidden | QDir::System,
+                                          QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) {
     if (name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) files_->addItem(name);
   }

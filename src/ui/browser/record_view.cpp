@@ -96,7 +96,8 @@ void LogWindow::reposition() {
   if (view != nullptr && !syncingSheet_ && p >= 0 && p < dataSheet_->model()->rowCount()) {
     syncingSheet_ = true;
     const QModelIndex index = dataSheet_->model()->index(static_cast<int>(p), 0);
-    dataSheet_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    dataSheet_->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     syncingSheet_ = false;
   }
 }
@@ -185,8 +186,7 @@ void LogWindow::choose_SortKey(int i) {
   if (i < 0 || i > 5) return;
   WaitCursor wait;
   sortKey_ = i;
-  const std::u16string sort =
-      u"[" + std::u16string(kKeyFields[i]) + u"] " + (sortDescending_ == 0 ? u"Asc" : u"Desc");
+  const std::u16string sort = u"[" + std::u16string(kKeyFields[i]) + u"] " + (sortDescending_ == 0 ? u"Asc" : u"Desc");
   db::RecordSet* base = session_->base();
   if (base == nullptr) return;
   try {

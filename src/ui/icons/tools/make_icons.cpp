@@ -25,7 +25,9 @@ const QColor kYellow(0xF0, 0xC0, 0x30);
 const QColor kFolder(0xE8, 0xB4, 0x40);
 const QColor kGrey(0x90, 0x90, 0x90);
 
-void outline(QPainter& p, double width = 1.0) { p.setPen(QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); }
+void outline(QPainter& p, double width = 1.0) {
+  p.setPen(QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
 
 void page(QPainter& p, QRectF r) {
   outline(p);
