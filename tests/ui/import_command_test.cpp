@@ -90,7 +90,7 @@ TEST_F(ImportCommandTest, InDescendingOrderTheViewStaysOnItsFirstRecord) {
 }
 
 TEST_F(ImportCommandTest, StopEndsTheRunAfterTheCurrentFileAndTheNextRunTakesTheRest) {
-  constexpr int kFiles = 400;
+  constexpr int kFiles = 1000;
   for (int n = 1; n <= kFiles; ++n) write_mail(transfer_dir(), n);
   // STOP is pressed while the run lets events through, once its bar has moved.
   QTimer presser;
