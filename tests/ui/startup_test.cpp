@@ -290,6 +290,29 @@ TEST_P(SessionEndTest, TheSignalRunsTheShutDownAsTheCloseBoxDoes) {
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& info) { return info.param == SIGTERM ? std::string("SIGTERM") : "SIGHUP"; });
 
+TEST_F(StartupTest, ShutDownClosesTheOtherTopLevelWindows) {
+  ASSERT_TRUE(start());
+  QWidget editor;
+  QWidget converter;
+  editor.show();
+  converter.show();
+  QApplication::processEvents();
+  stop();
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_FALSE(converter.isVisible());
+}
+
+TEST_F(StartupTest, AFramePositionOffTheScreenStartsAtZero) {
+  AppSettings settings = default_AppSettings(program_home_at(utf8::to_utf16(home_dir().string())));
+  settings.top = -900;
+  settings.left = 10'000'000;
+  ASSERT_TRUE(write_SettingsStore(settings));
+  ASSERT_TRUE(start());
+  EXPECT_EQ(log()->settings().top, 0);
+  EXPECT_EQ(log()->settings().left, 0);
+  EXPECT_EQ(frame()->pos(), QPoint(0, 0));
+}
+
 TEST_F(StartupTest, EndCommandClosesTheFrameWithTheShutDown) {
   ASSERT_TRUE(start());
   log()->action("menu_end")->trigger();
