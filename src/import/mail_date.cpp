@@ -408,7 +408,8 @@ std::optional<MailDateTime> read_MailDate(std::u16string_view text) {
   DateParts d;
   if (!read_NamedMonth(tk, d) && !read_NumericDate(tk, d)) return std::nullopt;
   if (!d.year.present || !d.month.present || !d.day.present) return std::nullopt;
-  if (d.year.digits > 4 || d.year.digits == 0) return std::nullopt;
+  // Years are written with two or four digits.
+  if (d.year.digits != 2 && d.year.digits != 4) return std::nullopt;
   MailDateTime v;
   v.year = full_year(d.year);
   v.month = d.month.value;

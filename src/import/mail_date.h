@@ -15,8 +15,8 @@
 //     "05-Mar-99"), and month name, day, year ("April 09, 2003", "Jan 1 00:00:10 1970");
 //   - a year alone, then month/day ("1999 3/5", which norm_MailDate makes of 1999年3月5日).
 // Weekday names, zone names, comments in parentheses, Japanese weekdays and anything after a
-// complete date and time are passed over. Two-digit years 00-29 are 2000-2029, 30-99 are
-// 1930-1999. A text without a time of day gives 0:00:00. Month 13, 31 February, hour 24 and the
+// complete date and time are passed over. Years have four digits or two: 00-29 are 2000-2029,
+// 30-99 are 1930-1999. A text without a time of day gives 0:00:00. Month 13, 31 February, hour 24 and the
 // like are no date. Every routine here runs in time linear in the text and never fails.
 
 #include <optional>

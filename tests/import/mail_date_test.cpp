@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{u"5 Mar 1999 24:00:00", u""},
         DateCase{u"12:34:56", u""},
         DateCase{u"hello world", u""},
-        DateCase{u"5 Mar 12345 10:00", u""}));
+        DateCase{u"5 Mar 12345 10:00", u""},
+        // Years of one or three digits are no years (short junk is no date).
+        DateCase{u"5 Mar 150 10:00", u""},
+        DateCase{u"9/5 2", u""},
+        DateCase{u"5 Mar 0150 10:00", u"0150/03/05 10:0:00"}));
 
 struct NormCase {
   const char16_t* value;
