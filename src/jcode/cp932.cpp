@@ -189,12 +189,12 @@ std::string encode(std::u16string_view text) {
     const char16_t c = text[i];
     std::uint16_t code = c == 0 ? 0 : t.code[c];
     if (code == 0 && c != 0) code = 0x3F;
-    if (code > 0xFF) {
-      out[o++] = static_cast<char>(code >> 8);
-      out[o++] = static_cast<char>(code & 0xFF);
-    } else {
-      out[o++] = static_cast<char>(code);
-    }
+    // Both bytes of a two-byte code, or the byte of a one-byte code followed by a spare byte that
+    // the next character overwrites (there is room: the output holds two bytes per character).
+    const bool two = code > 0xFF;
+    out[o] = static_cast<char>(two ? code >> 8 : code);
+    out[o + 1] = static_cast<char>(code & 0xFF);
+    o += two ? 2 : 1;
   }
   out.resize(o);
   return out;
