@@ -1,6 +1,7 @@
 #pragma once
-// Fast forward search for one UTF-16 unit, used by the conversions to find the next ESC, "=" or
-// "?" without a per-character loop. Positions are 0-based here; npos when there is none.
+// Forward searches in UTF-16 text for the conversions: the next ESC or "=" (sixteen bytes at a
+// time), and the encoded-word prefixes and suffix (Horspool's method). Positions are 0-based here;
+// kNotFound when there is none.
 
 #include <cstddef>
 #include <string_view>
@@ -12,26 +13,6 @@
 namespace kel::jcode_detail {
 
 constexpr std::size_t kNotFound = std::u16string_view::npos;
-
-// Index of the first unit equal to `unit` at or after `from`, or kNotFound.
-inline std::size_t find_unit(std::u16string_view text, char16_t unit, std::size_t from) {
-  const std::size_t n = text.size();
-  if (from >= n) return kNotFound;
-  const char16_t* data = text.data();
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi16(static_cast<short>(unit));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, needle));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == unit) return i;
-  }
-  return kNotFound;
-}
 
 // Index of the first unit equal to `a` or `b` at or after `from`, or kNotFound.
 inline std::size_t find_either_unit(std::u16string_view text, char16_t a, char16_t b, std::size_t from) {
