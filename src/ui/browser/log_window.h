@@ -239,7 +239,6 @@ class LogWindow : public QWidget {
   std::array<int, 3> fontSizes_{14, 11, 9};
   bool applyingColumns_ = false;
   bool syncingSheet_ = false;
-  std::u16string caption_;  // the frame caption
 };
 
 }  // namespace kel::ui
