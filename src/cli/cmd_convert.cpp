@@ -41,7 +41,7 @@ constexpr Mode kModes[] = {
 };
 // clang-format on
 
-constexpr std::size_t kBlockBytes = 1u << 16;
+constexpr std::size_t kBlockBytes = 64 << 10;  // pieces stay in the caches
 
 std::string convert_bytes(const Mode& mode, std::string_view bytes, bool utf8_out) {
   const std::u16string result = mode.convert(cp932::decode(bytes));
