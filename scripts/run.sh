@@ -2,15 +2,16 @@
 # Installs what is missing, builds, and starts the desktop program. Its program home is KELKEL_HOME
 # when set, else the build folder (build/): the data folder data/, the transfer folder kelkel/ and
 # the default data file data/Kel.mdb (made from the template Kel.org) are created at its first start.
-# Extra arguments go to the program.
+# Extra arguments go to the program. Without a display it still installs and builds (so that
+# build/kelkel-cli is ready for headless use), then says so in one line and exits with status 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run.sh: no display (DISPLAY is not set); the desktop program needs one, build/kelkel-cli works without" >&2
   exit 2
 fi
-bash scripts/install-deps.sh
-bash scripts/build.sh
 home="${KELKEL_HOME:-$PWD/build}"
 mkdir -p "$home"
 # A separate home needs the template beside the settings files.
