@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic nkf xvfb xauth
-  clang-format
+  clang-format libclang-rt-14-dev
 )
 if [ "${KEL_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 
