@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelkel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("KelKel"));
+  // No display name: the window system would append it to every window title ("KelKel [ name ]  — KelKel").
   kel::ui::set_ApplicationFont();
 
   kel::frame::MDIForm1 frame(kel::program_home());
