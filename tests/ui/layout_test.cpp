@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -127,6 +129,17 @@ TEST_F(LayoutWindowTest, TheDesignSizePlacesTheControlsByTheRules) {
   EXPECT_EQ(log()->body_view()->x(), px(1800));
   EXPECT_EQ(log()->body_view()->y() + log()->body_view()->height(), log()->height());
   EXPECT_EQ(log()->tree()->y() + log()->tree()->height(), log()->height());
+}
+
+// The key buttons overlap the left edge of their field boxes, which are drawn over them: each caption
+// (radio mark, gap and text) must end before its box starts, or its last character is cut off.
+TEST_F(LayoutWindowTest, EachKeyButtonCaptionEndsBeforeItsFieldBox) {
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 6; ++i) {
+    const QRadioButton* key = log()->key_button(i);
+    const FieldBox* box = log()->field_box(i);
+    EXPECT_LE(key->x() + key->sizeHint().width(), box->x()) << key->text().toStdString();
+  }
 }
 
 TEST_F(LayoutWindowTest, AWindowNarrowerThanTheTreeLeavesNoNegativeWidth) {
@@ -262,6 +275,27 @@ TEST_F(LayoutWindowTest, FullScreenTwiceMaximisesAndRestoresTheFrame) {
   EXPECT_FALSE(log()->full_screen());
   EXPECT_FALSE(log()->action("menu_full")->isChecked());
   EXPECT_FALSE(log()->toolbar_button("full")->isChecked());
+}
+
+// On a bare X server no window manager acts on the maximised state: the frame keeps its size. The
+// frame then gives itself the screen's available area, and its earlier place back on restore.
+TEST_F(LayoutWindowTest, FullScreenSizesTheFrameItselfWhenNothingElseDoes) {
+  ASSERT_TRUE(start());
+  const QRect normal = frame()->geometry();
+  const QRect area = frame()->screen()->availableGeometry();
+  log()->run_toolbar_key(QStringLiteral("full"));
+  frame()->setGeometry(normal);  // the maximise request left unanswered
+  ASSERT_TRUE(frame()->isMaximized());
+  QTest::qWait(frame::MDIForm1::kWindowManagerGraceMs + 200);
+  EXPECT_GE(frame()->frameGeometry().width(), area.width() * 9 / 10);
+  EXPECT_GE(frame()->frameGeometry().height(), area.height() * 9 / 10);
+  // The browser follows the frame.
+  EXPECT_GT(log()->width(), normal.width());
+
+  QTest::keyClick(frame(), Qt::Key_F11);
+  QTest::qWait(frame::MDIForm1::kWindowManagerGraceMs + 200);
+  EXPECT_FALSE(frame()->isMaximized());
+  EXPECT_EQ(frame()->geometry().size(), normal.size());
 }
 
 }  // namespace

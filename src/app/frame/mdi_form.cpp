@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <cmath>
@@ -84,10 +85,28 @@ bool MDIForm1::load() {
 }
 
 void MDIForm1::set_FullScreen(bool on) {
-  if (on)
+  if (on) {
+    normalGeometry_ = geometry();
     showMaximized();
-  else
+  } else {
     showNormal();
+  }
+  // Without a window manager (a bare X server) the maximised state is only a hint that nobody acts
+  // on: once the window system has had its chance, the frame sizes itself.
+  QTimer::singleShot(kWindowManagerGraceMs, this, [this, on] { complete_FullScreen(on); });
+}
+
+void MDIForm1::complete_FullScreen(bool on) {
+  if (on != isMaximized() || screen() == nullptr) return;  // changed again in the meantime
+  const QRect area = screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  // A window manager leaves at most its decorations uncovered.
+  const bool fills_area = frame.width() >= area.width() * 9 / 10 && frame.height() >= area.height() * 9 / 10;
+  if (on && !fills_area) {
+    setGeometry(area);
+  } else if (!on && fills_area && normalGeometry_.isValid()) {
+    setGeometry(normalGeometry_);
+  }
 }
 
 void MDIForm1::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 // when it is closed: by "終了(&X)", the close box, the session manager or SIGTERM/SIGHUP.
 
 #include <QMainWindow>
+#include <QRect>
 #include <memory>
 
 #include "app/app_settings.h"
@@ -32,6 +33,9 @@ class MDIForm1 : public QMainWindow {
   DisplayConfig& display() { return display_; }
   bool shut_down_done() const { return shutDown_; }
 
+  // How long a window manager gets to maximise or restore the frame before it does so itself.
+  static constexpr int kWindowManagerGraceMs = 300;
+
   // The shut-down steps, run once: the frame's part (position, first save, other windows closed),
   // then the browser's (recent list, second save, data file closed).
   void shut_down();
@@ -43,6 +47,9 @@ class MDIForm1 : public QMainWindow {
 
  private:
   void set_FullScreen(bool on);
+  // Gives the frame the screen's available area (on) or its earlier place (off) when the window
+  // system left it as it was.
+  void complete_FullScreen(bool on);
 
   ProgramHome home_;
   AppSettings settings_;
@@ -50,6 +57,7 @@ class MDIForm1 : public QMainWindow {
   ui::LogWindow* log_ = nullptr;
   bool shown_ = false;
   bool shutDown_ = false;
+  QRect normalGeometry_;  // the frame's place before "全画面表示(&F)" maximised it
 };
 
 }  // namespace kel::frame

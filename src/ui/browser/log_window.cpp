@@ -113,6 +113,8 @@ void LogWindow::create_controls() {
   for (int i = 0; i < 6; ++i) {
     auto* key = new QRadioButton(QString::fromUtf8(kKeyCaptions[i]), headerPanel_);
     key->setObjectName(QStringLiteral("Option2_%1").arg(i));
+    // The design width leaves room for three characters only with a narrow gap after the radio mark.
+    key->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
     key->setProperty("index", i);
     keyGroup_->addButton(key, i);
     keyButtons_[i] = key;
