@@ -119,6 +119,8 @@ Answer Dialogs::question(const std::u16string& text, Answer default_answer, Mess
   QMessageBox box(to_qt_icon(icon), box_title(), display_text(text), QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(default_answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
