@@ -246,7 +246,9 @@ char16_t* write_kana_run(std::u16string_view run, char16_t* w) {
   const CodeTables& codes = code_tables();
   for (char16_t c : run) {
     const unsigned b = low_byte_of(codes, c);
-    if (b >= 0x21 && b <= 0x5F) *w++ = codes.byte_char[b + 0x80];
+    // Written without a branch (mixed text would mispredict it); kept only for 0x21-0x5F.
+    *w = codes.byte_char[(b + 0x80) & 0xFF];
+    w += b - 0x21 <= 0x5F - 0x21;
   }
   return w;
 }
