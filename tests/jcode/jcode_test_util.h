@@ -1,6 +1,9 @@
 #pragma once
 // Helpers for the jcode tests: texts written as Shift JIS bytes, and readable byte dumps.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -28,5 +31,21 @@ inline std::string dump(std::string_view bytes) {
 }
 
 inline std::string dump(std::u16string_view text) { return dump(cp932::encode(text)); }
+
+// One named row of a conversion table: Shift JIS bytes in, Shift JIS bytes expected.
+struct Row {
+  const char* name;
+  std::string_view in;
+  std::string_view expected;
+};
+
+// Runs every row through `convert` and compares the bytes the command line would write.
+template <std::size_t N>
+void check_rows(const Row (&rows)[N], std::u16string (*convert)(std::u16string_view)) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(dump(cp932::encode(convert(sj(row.in)))), dump(row.expected));
+  }
+}
 
 }  // namespace kel::test

@@ -15,22 +15,10 @@ namespace {
 
 using namespace std::string_view_literals;
 using test::dump;
+using test::check_rows;
+using test::Row;
 using test::sj;
 
-struct Row {
-  const char* name;
-  std::string_view in;
-  std::string_view expected;
-};
-
-template <std::size_t N>
-void check_rows(const Row (&rows)[N], std::u16string (*convert)(std::u16string_view)) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string got = cp932::encode(convert(sj(row.in)));
-    EXPECT_EQ(dump(got), dump(row.expected));
-  }
-}
 
 TEST(ConvJisToSjis, Table) {
   static const Row rows[] = {

@@ -16,21 +16,10 @@ namespace {
 
 using namespace std::string_view_literals;
 using test::dump;
+using test::check_rows;
+using test::Row;
 using test::sj;
 
-struct Row {
-  const char* name;
-  std::string_view in;
-  std::string_view expected;
-};
-
-template <std::size_t N>
-void check_rows(const Row (&rows)[N], std::u16string (*convert)(std::u16string_view)) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(dump(cp932::encode(convert(sj(row.in)))), dump(row.expected));
-  }
-}
 
 TEST(DecodeBase64, Table) {
   static const Row rows[] = {
