@@ -1,6 +1,8 @@
 // Throughput of the Japanese text code conversions. MB/s count the input's bytes as a file holds
 // them (the Shift JIS / ISO-2022-JP bytes), not its UTF-16 bytes in memory. The *_BytesInOut runs
-// add cp932::decode before and cp932::encode after the conversion, as kelkel-cli convert does.
+// add cp932::decode before and cp932::encode after the conversion, as kelkel-cli convert does for
+// most modes; *_BytePath and JisToSjisBytes run append_JisToSjisBytes, bytes straight to bytes, as
+// kelkel-cli convert jis does.
 //
 //   jcode_bench [benchmark options]          runs the benchmarks
 //   jcode_bench --write-mail-bodies FILE [MB] writes the generated ISO-2022-JP mail bodies (50 MB)
@@ -129,11 +131,26 @@ void run_conversion(benchmark::State& state, Conversion convert, const Input& in
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes.size()));
 }
 
+// append_JisToSjisBytes: Shift JIS bytes straight from the file's bytes, as kelkel-cli convert jis
+// does. The output buffer is reused, as the command line reuses it from piece to piece.
+void run_byte_path(benchmark::State& state, const Input& input) {
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    kel::append_JisToSjisBytes(out, input.bytes);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.bytes.size()));
+}
+
 // --- 50 MB inputs ---
 
 void BM_ConvJisToSjis_MailBodies(benchmark::State& state) { run_conversion(state, kel::conv_JisToSjis, mail_bodies()); }
 
-// What `kelkel-cli convert jis` does after reading the file: bytes in, conversion, bytes out.
+void BM_ConvJisToSjis_MailBodies_BytePath(benchmark::State& state) { run_byte_path(state, mail_bodies()); }
+
+// Bytes in, conversion, bytes out through the characters (the byte path's fallback).
 void BM_ConvJisToSjis_MailBodies_BytesInOut(benchmark::State& state) {
   const std::string& bytes = mail_bodies().bytes;
   for (auto _ : state) {
@@ -181,6 +198,7 @@ void BM_DecodeEncodedWords_HeaderLines_BytesInOut(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvJisToSjis_MailBodies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvJisToSjis_MailBodies_BytePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvJisToSjis_MailBodies_BytesInOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp932Decode_MailBodies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp932Encode_ConvertedMailBodies)->Unit(benchmark::kMillisecond);
@@ -225,6 +243,18 @@ void register_adversarial() {
   }
 }
 
+void register_adversarial_byte_path() {
+  benchmark::RegisterBenchmark("10MB/JisToSjisBytes/ordinary", [](benchmark::State& state) {
+    run_byte_path(state, ordinary("jis"));
+  })->Unit(benchmark::kMillisecond);
+  for (const char* kind : kAdversarialKinds) {
+    const std::string k = kind;
+    benchmark::RegisterBenchmark((std::string("10MB/JisToSjisBytes/") + kind).c_str(), [k](benchmark::State& state) {
+      run_byte_path(state, adversarial(k));
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
 int write_sample(const char* which, const char* path, const char* megabytes) {
   const std::size_t bytes = (megabytes != nullptr ? std::strtoul(megabytes, nullptr, 10) : 50) * kMB;
   const std::string data = std::strcmp(which, "--write-mail-bodies") == 0 ? kel::bench::jis_mail_bodies(bytes)
@@ -250,6 +280,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   register_adversarial();
+  register_adversarial_byte_path();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

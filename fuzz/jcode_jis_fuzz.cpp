@@ -53,6 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::u16string appended = u"x";
       kel::append_JisToSjis(appended, text);
       require(appended == u"x" + out);
+      // Bytes straight to bytes: the input as it is (through the characters when it has bytes above
+      // 0x7F) and cut to 7 bits (on the bytes).
+      const std::string_view raw(reinterpret_cast<const char*>(data + 1), size - 1);
+      std::string bytes_out;
+      kel::append_JisToSjisBytes(bytes_out, raw);
+      require(bytes_out == kel::cp932::encode(out));
+      std::string seven_bit(raw);
+      for (char& b : seven_bit) b = static_cast<char>(b & 0x7F);
+      bytes_out.clear();
+      kel::append_JisToSjisBytes(bytes_out, seven_bit);
+      require(bytes_out == convert_bytes(kel::conv_JisToSjis, seven_bit));
       break;
     }
     case 1: {

@@ -22,17 +22,20 @@ namespace kel::cli {
 namespace {
 
 using Conversion = std::u16string (*)(std::u16string_view);
+// The same conversion from Shift JIS bytes straight to Shift JIS bytes, appended to the output.
+using BytesConversion = void (*)(std::string&, std::string_view);
 
 struct Mode {
   std::string_view name;
   Conversion convert;
-  CutRule cut_rule;  // where the input may be cut into pieces converted one by one
+  CutRule cut_rule;                 // where the input may be cut into pieces converted one by one
+  BytesConversion bytes = nullptr;  // a faster path for Shift JIS output, where there is one
 };
 
 // clang-format off
 constexpr Mode kModes[] = {
     {"jis-run", conv_JisRunToSjis, CutRule::kNone},
-    {"jis", conv_JisToSjis, CutRule::kAfterRomanEscape},
+    {"jis", conv_JisToSjis, CutRule::kAfterRomanEscape, append_JisToSjisBytes},
     {"kana-run", conv_KanaRunToSjis, CutRule::kAfterSingleByte},
     {"sjis-to-jis", conv_SjisToJis, CutRule::kAfterSingleByte},
     {"base64-decode", decode_Base64, CutRule::kNone},
@@ -44,6 +47,11 @@ constexpr Mode kModes[] = {
 constexpr std::size_t kBlockBytes = 64 << 10;  // pieces stay in the caches
 
 std::string convert_bytes(const Mode& mode, std::string_view bytes, bool utf8_out) {
+  if (!utf8_out && mode.bytes != nullptr) {
+    std::string out;
+    mode.bytes(out, bytes);
+    return out;
+  }
   const std::u16string result = mode.convert(cp932::decode(bytes));
   return utf8_out ? utf8::from_utf16(result) : cp932::encode(result);
 }

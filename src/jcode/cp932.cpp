@@ -41,6 +41,9 @@ struct Tables {
   std::array<char16_t, kLeadCount * kTrailCount> pair_char{};  // pair index -> character
   std::array<std::uint16_t, 65536> code{};                     // character -> code, 0 = none
   char16_t single[256]{};
+  // Byte -> offset of its row in pair_char as a lead byte, and index as a trail byte; -1 if none.
+  std::int16_t lead_offset[256]{};
+  std::int16_t trail_offset[256]{};
 
   Tables() {
     int unassigned = 0;
@@ -58,6 +61,12 @@ struct Tables {
         const char16_t c = pair_char[static_cast<std::size_t>(i)];
         if (code[c] == 0) code[c] = static_cast<std::uint16_t>(lead << 8 | trail_of_index(i % kTrailCount));
       }
+    }
+    for (int b = 0; b < 256; ++b) {
+      const int li = lead_index(static_cast<std::uint8_t>(b));
+      const int ti = trail_index(static_cast<std::uint8_t>(b));
+      lead_offset[b] = static_cast<std::int16_t>(li >= 0 ? li * kTrailCount : -1);
+      trail_offset[b] = static_cast<std::int16_t>(ti);
     }
     for (int b = 0; b < 256; ++b) {
       char16_t c;
@@ -144,11 +153,11 @@ std::u16string decode(std::string_view bytes) {
       out[o++] = b;
       continue;
     }
-    const int li = lead_index(b);
-    if (li >= 0 && i + 1 < n) {
-      const int ti = trail_index(p[i + 1]);
-      if (ti >= 0) {
-        out[o++] = t.pair_char[static_cast<std::size_t>(li * kTrailCount + ti)];
+    const int lead = t.lead_offset[b];
+    if (lead >= 0 && i + 1 < n) {
+      const int trail = t.trail_offset[p[i + 1]];
+      if (trail >= 0) {
+        out[o++] = t.pair_char[static_cast<std::size_t>(lead + trail)];
         ++i;
         continue;
       }

@@ -3,10 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "jcode/code_tables.h"
 #include "jcode/cp932.h"
 #include "jcode/unit_search.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kel {
 namespace {
@@ -21,8 +26,55 @@ constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
 constexpr std::uint16_t kSubstituteCode = 0x8196;  // "＊"
 
+// The conversions below are written once for two kinds of text, told apart by the unit type T:
+//  - char16_t: the project's characters (any text); the output is characters;
+//  - char: the bytes of 7-bit text, each byte its own character (the caller makes sure that no
+//    byte is above 0x7F); the output is the Shift JIS bytes of the resulting characters.
+// Both give the same result for 7-bit text, so ISO-2022-JP files can be converted without the
+// detour through characters.
+template <typename T>
+constexpr bool kWide = std::is_same_v<T, char16_t>;
+
+// The value of a unit: a character, or a byte read as unsigned.
+template <typename T>
+inline unsigned unit_value(T c) {
+  if constexpr (kWide<T>) {
+    return c;
+  } else {
+    return static_cast<unsigned char>(c);
+  }
+}
+
 // The low byte of a character's Shift JIS code (characters below 0x80 are their own code).
-inline unsigned low_byte_of(const CodeTables& t, char16_t c) { return c < 0x80 ? c : t.low_byte[c]; }
+template <typename T>
+inline unsigned low_byte_of(const CodeTables* t, T c) {
+  if constexpr (kWide<T>) {
+    return c < 0x80 ? c : t->low_byte[c];
+  } else {
+    return static_cast<unsigned char>(c);
+  }
+}
+
+// The code tables, which only characters need: byte text goes without them (null).
+template <typename T>
+const CodeTables* tables_for() {
+  if constexpr (kWide<T>) {
+    return &code_tables();
+  } else {
+    return nullptr;
+  }
+}
+
+// Writes the character with Shift JIS code `code` (a double-byte code) at `w`; returns the end.
+inline char16_t* write_code_at(const CodeTables* t, std::uint16_t code, char16_t* w) {
+  return jcode_detail::write_code(*t, code, w);
+}
+// Byte text never reaches this (7-bit pairs use the pair table); written for completeness.
+inline char* write_code_at(const CodeTables*, std::uint16_t code, char* w) {
+  *w++ = static_cast<char>(code >> 8);
+  *w++ = static_cast<char>(code & 0xFF);
+  return w;
+}
 
 // The Shift JIS code that a JIS X 0208 pair (j1, j2) becomes, or kSubstituteCode when the lead
 // byte would lie above 0xFC. The arithmetic is applied without a range check, so the trail may
@@ -41,31 +93,43 @@ inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
   return static_cast<std::uint16_t>(s1 * 256 + s2);
 }
 
-// The characters a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the
-// kanji-run loop is the hot path of mail import. `chars` holds one character, or two when the code
-// is not a CP932 pair (`count`); `flags` marks the pairs that need a closer look.
+// Room left after the output of conv_JisToSjis for the blocks that the byte loops store whole.
+constexpr std::size_t kSlack = 16;
+
+// The units a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the kanji-run
+// loop is the hot path of mail import. `units` holds one character, or two when the code is not a
+// CP932 pair (for byte text: the two bytes of the character's code); `count` says how many;
+// `flags` marks the pairs that need a closer look.
 constexpr std::uint16_t kHasEquals = 1;  // a quoted-printable artefact may start here
 constexpr std::uint16_t kCrFirst = 2;    // a CR as first byte: written alone, the next byte dropped
 constexpr std::uint16_t kHasEsc = 4;     // may end the run (only while the run's end is unknown)
 
-struct PairChars {
-  char16_t chars[2];
+template <typename T>
+struct PairUnits {
+  T units[2];
   std::uint16_t count;
   std::uint16_t flags;
 };
 
-const std::array<PairChars, 128 * 128>& ascii_pair_table() {
+template <typename T>
+const std::array<PairUnits<T>, 128 * 128>& ascii_pair_table() {
   static const auto* table = [] {
-    auto* t = new std::array<PairChars, 128 * 128>();
+    auto* t = new std::array<PairUnits<T>, 128 * 128>();
     std::u16string chars;
     for (int j1 = 0; j1 < 128; ++j1) {
       for (int j2 = 0; j2 < 128; ++j2) {
         chars.clear();
         cp932::append_code(chars, sjis_code_of_pair(j1, j2));
-        PairChars& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
-        e.chars[0] = chars[0];
-        e.chars[1] = chars.size() > 1 ? chars[1] : char16_t{0};
-        e.count = static_cast<std::uint16_t>(chars.size());
+        std::basic_string<T> units;
+        if constexpr (kWide<T>) {
+          units = chars;
+        } else {
+          units = cp932::encode(chars);
+        }
+        PairUnits<T>& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
+        e.units[0] = units[0];
+        e.units[1] = units.size() > 1 ? units[1] : T{0};
+        e.count = static_cast<std::uint16_t>(units.size());
         e.flags = static_cast<std::uint16_t>((j1 == u'=' || j2 == u'=' ? kHasEquals : 0) | (j1 == kCr ? kCrFirst : 0) |
                                              (j1 == kEsc || j2 == kEsc ? kHasEsc : 0));
       }
@@ -112,7 +176,8 @@ const std::array<std::uint16_t, 65536>& jis_pair_table() {
 
 // True when a quoted-printable artefact changes the pair at s[i] (i + 1 < n): "=" CR LF or "=3D"
 // starting at the first character, or, when the first is not "=", at the second.
-inline bool artefact_at(const char16_t* s, std::size_t n, std::size_t i) {
+template <typename T>
+inline bool artefact_at(const T* s, std::size_t n, std::size_t i) {
   const std::size_t e = s[i] == u'=' ? i : i + 1;
   if (s[e] != u'=' || e + 2 >= n) return false;
   return (s[e + 1] == kCr && s[e + 2] == kLf) || (s[e + 1] == u'3' && s[e + 2] == u'D');
@@ -122,17 +187,43 @@ inline bool artefact_at(const char16_t* s, std::size_t n, std::size_t i) {
 // the first pair that needs the general step (an artefact, a CR first) or before the last single
 // character; returns the index reached (i plus an even number). Ahead of a run whose end is not
 // known yet (`kAhead`), it also stops before any pair holding "=" or ESC, which may end the run.
-// Writes at most two characters per pair consumed: both characters of a table entry are stored
-// even when the pair gives one.
-template <bool kAhead>
-std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, char16_t*& w) {
-  const PairChars* table = ascii_pair_table().data();
-  const CodeTables& codes = code_tables();
-  char16_t* out = w;
+// Writes at most two units per pair consumed: both units of a table entry are stored even when
+// the pair gives one.
+//
+// Byte text goes eight pairs at a time while no byte needs a closer look: all eight are converted
+// (two bytes each) and the output moves on by the pairs before the first such byte. This writes up
+// to sixteen bytes ahead of the output's end, for which the caller leaves room (kSlack).
+template <bool kAhead, typename T>
+std::size_t write_plain_pairs(const T* s, std::size_t n, std::size_t i, T*& w) {
+  const PairUnits<T>* table = ascii_pair_table<T>().data();
+  const CodeTables* codes = tables_for<T>();
+  T* out = w;
   while (i + 1 < n) {
-    const char16_t c1 = s[i];
-    const char16_t c2 = s[i + 1];
-    const PairChars* e;
+#if defined(__SSE2__)
+    if constexpr (!kWide<T>) {
+      while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // "=" and CR (and ESC ahead of a run) may change or end a pair; bytes above 0x7F never come.
+        __m128i closer =
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+        if (kAhead) closer = _mm_or_si128(closer, _mm_cmpeq_epi8(block, _mm_set1_epi8(kEsc)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(closer, block)));
+        const std::size_t pairs = (mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask))) / 2;
+        for (std::size_t k = 0; k < 8; ++k) {
+          const unsigned c1 = static_cast<unsigned char>(s[i + 2 * k]) & 0x7F;
+          const unsigned c2 = static_cast<unsigned char>(s[i + 2 * k + 1]) & 0x7F;
+          std::memcpy(out + 2 * k, table[c1 * 128 + c2].units, 2);
+        }
+        out += 2 * pairs;
+        i += 2 * pairs;
+        if (pairs < 8) break;
+      }
+    }
+#endif
+    if (i + 1 >= n) break;
+    const unsigned c1 = unit_value(s[i]);
+    const unsigned c2 = unit_value(s[i + 1]);
+    const PairUnits<T>* e;
     if ((c1 | c2) < 0x80) {
       e = &table[c1 * 128 + c2];
       if (e->flags != 0) {
@@ -146,17 +237,17 @@ std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, c
       } else if (c1 == kCr || (kAhead && (c1 == kEsc || c2 == kEsc))) {
         break;
       }
-      const unsigned j1 = low_byte_of(codes, c1);
-      const unsigned j2 = low_byte_of(codes, c2);
+      const unsigned j1 = low_byte_of(codes, s[i]);
+      const unsigned j2 = low_byte_of(codes, s[i + 1]);
       if ((j1 | j2) >= 0x80) {
-        out = jcode_detail::write_code(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), out);
+        out = write_code_at(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), out);
         i += 2;
         continue;
       }
       e = &table[j1 * 128 + j2];
     }
-    out[0] = e->chars[0];
-    out[1] = e->chars[1];
+    out[0] = e->units[0];
+    out[1] = e->units[1];
     out += e->count;
     i += 2;
   }
@@ -165,16 +256,17 @@ std::size_t write_plain_pairs(const char16_t* s, std::size_t n, std::size_t i, c
 }
 
 // Writes conv_JisRunToSjis of `run` at `w` and returns the end of what it wrote: at most
-// run.size() + 2 characters (every pass writes at most two characters and consumes at least two,
-// except that a lone last character, converted as a pair with 0, may give two). Indices are
-// 0-based: i is the position p - 1. `continued` says that the run is the rest of a longer run whose
-// first passes have already run, so that a single character left is copied, not converted.
-char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = false) {
+// run.size() + 2 units (every pass writes at most two units and consumes at least two, except that
+// a lone last character, converted as a pair with 0, may give two). Indices are 0-based: i is the
+// position p - 1. `continued` says that the run is the rest of a longer run whose first passes
+// have already run, so that a single character left is copied, not converted.
+template <typename T>
+T* write_jis_run(std::basic_string_view<T> run, T* w, bool continued = false) {
   const std::size_t n = run.size();
   if (n == 0) return w;
-  const char16_t* s = run.data();
-  const PairChars* table = ascii_pair_table().data();
-  const CodeTables& codes = code_tables();
+  const T* s = run.data();
+  const PairUnits<T>* table = ascii_pair_table<T>().data();
+  const CodeTables* codes = tables_for<T>();
 
   std::size_t i = 0;
   for (;;) {
@@ -188,28 +280,28 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
     }
 
     // One general pass. i < n holds here.
-    char16_t first = s[i];
+    T first = s[i];
     bool has_first = true;
     bool has_second;
-    char16_t second;
+    T second;
     if (first == u'=') {
       if (i + 2 < n && s[i + 1] == kCr && s[i + 2] == kLf) {  // soft line break
         i += 3;
         has_first = i < n;
-        first = has_first ? s[i] : 0;
+        first = has_first ? s[i] : T{0};
       } else if (i + 2 < n && s[i + 1] == u'3' && s[i + 2] == u'D') {  // "=3D": the JIS byte "="
         i += 2;
       }
       has_second = i + 1 < n;
-      second = has_second ? s[i + 1] : 0;
+      second = has_second ? s[i + 1] : T{0};
     } else {
       has_second = i + 1 < n;
-      second = has_second ? s[i + 1] : 0;
+      second = has_second ? s[i + 1] : T{0};
       if (second == u'=' && has_second) {
         if (i + 3 < n && s[i + 2] == kCr && s[i + 3] == kLf) {
           i += 3;
           has_second = i + 1 < n;
-          second = has_second ? s[i + 1] : 0;
+          second = has_second ? s[i + 1] : T{0};
         } else if (i + 3 < n && s[i + 2] == u'3' && s[i + 3] == u'D') {
           i += 2;
         }
@@ -219,17 +311,17 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
     if (!has_first) {
       // Ran past the end after a soft line break: nothing to write, and i stays past the end.
     } else if (first == kCr) {
-      *w++ = kCr;  // the character after the CR (normally LF) is consumed unwritten
+      *w++ = first;  // the character after the CR (normally LF) is consumed unwritten
       i += 2;
     } else {
       const unsigned j1 = low_byte_of(codes, first);
       const unsigned j2 = has_second ? low_byte_of(codes, second) : 0;
       if (j1 < 128 && j2 < 128) {
-        const PairChars& e = table[j1 * 128 + j2];
-        *w++ = e.chars[0];
-        if (e.chars[1] != 0) *w++ = e.chars[1];
+        const PairUnits<T>& e = table[j1 * 128 + j2];
+        *w++ = e.units[0];
+        if (e.count > 1) *w++ = e.units[1];
       } else {
-        w = jcode_detail::write_code(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), w);
+        w = write_code_at(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), w);
       }
       i += 2;
     }
@@ -241,13 +333,18 @@ char16_t* write_jis_run(std::u16string_view run, char16_t* w, bool continued = f
   return w;
 }
 
-// Writes conv_KanaRunToSjis of `run` at `w` (at most run.size() characters).
-char16_t* write_kana_run(std::u16string_view run, char16_t* w) {
-  const CodeTables& codes = code_tables();
-  for (char16_t c : run) {
+// Writes conv_KanaRunToSjis of `run` at `w` (at most run.size() units).
+template <typename T>
+T* write_kana_run(std::basic_string_view<T> run, T* w) {
+  const CodeTables* codes = tables_for<T>();
+  for (const T c : run) {
     const unsigned b = low_byte_of(codes, c);
     // Written without a branch (mixed text would mispredict it); kept only for 0x21-0x5F.
-    *w = codes.byte_char[(b + 0x80) & 0xFF];
+    if constexpr (kWide<T>) {
+      *w = codes->byte_char[(b + 0x80) & 0xFF];
+    } else {
+      *w = static_cast<char>(b + 0x80);  // the byte of that half-width katakana
+    }
     w += b - 0x21 <= 0x5F - 0x21;
   }
   return w;
@@ -255,7 +352,8 @@ char16_t* write_kana_run(std::u16string_view run, char16_t* w) {
 
 // read_EscapeChars with 0-based indices into a caller's buffer; returns the number of characters
 // read and sets `skipped`.
-std::size_t read_escape_chars(std::u16string_view text, std::size_t start, std::size_t count, char16_t* buf,
+template <typename T>
+std::size_t read_escape_chars(std::basic_string_view<T> text, std::size_t start, std::size_t count, T* buf,
                               std::size_t& skipped) {
   const std::size_t n = text.size();
   std::size_t a = start;
@@ -276,7 +374,8 @@ std::size_t read_escape_chars(std::u16string_view text, std::size_t start, std::
 enum class JisMode { kNone = 0, kKanji = 1, kRoman = 2, kKana = 3 };
 
 // Mode selected by the two characters after ESC (or after "=1B"), or kNone when they select none.
-bool mode_of_escape(char16_t c1, char16_t c2, JisMode& mode) {
+template <typename T>
+bool mode_of_escape(T c1, T c2, JisMode& mode) {
   if (c1 == u'(') {
     if (c2 == u'I') return mode = JisMode::kKana, true;
     if (c2 == u'J' || c2 == u'B') return mode = JisMode::kRoman, true;
@@ -286,8 +385,11 @@ bool mode_of_escape(char16_t c1, char16_t c2, JisMode& mode) {
   return false;
 }
 
-// Writes `text` converted by `mode` at `w`: at most text.size() + 2 characters.
-char16_t* write_in_mode(std::u16string_view text, JisMode mode, char16_t* w) {
+// Writes `text` converted by `mode` at `w`: at most text.size() + 2 units. `readable` units may be
+// read from text.data() (at least text.size()); short copies are done as one block of kSlack units,
+// which may read and write past the text.
+template <typename T>
+T* write_in_mode(std::basic_string_view<T> text, std::size_t readable, JisMode mode, T* w) {
   switch (mode) {
     case JisMode::kKanji:
       return write_jis_run(text, w);
@@ -297,20 +399,24 @@ char16_t* write_in_mode(std::u16string_view text, JisMode mode, char16_t* w) {
     case JisMode::kRoman:
       break;
   }
-  if (!text.empty()) std::memcpy(w, text.data(), text.size() * sizeof(char16_t));
+  if (text.size() <= kSlack && readable >= kSlack) {
+    std::memcpy(w, text.data(), kSlack * sizeof(T));  // the short stretches between runs in mail text
+  } else if (!text.empty()) {
+    std::memcpy(w, text.data(), text.size() * sizeof(T));
+  }
   return w + text.size();
 }
 
-}  // namespace
-
-void append_JisToSjis(std::u16string& out, std::u16string_view text) {
+// conv_JisToSjis of `text`, appended to `out`.
+template <typename T>
+void append_jis_to_sjis(std::basic_string<T>& out, std::basic_string_view<T> text) {
   const std::size_t n = text.size();
   // The output is never longer than the input: each converted run is preceded by its escape
   // sequence of at least three characters, which is dropped, and grows by at most two.
   const std::size_t base = out.size();
-  out.resize(base + n + 2);
-  char16_t* const begin = out.data() + base;
-  char16_t* w = begin;
+  out.resize(base + n + 2 + kSlack);
+  T* const begin = out.data() + base;
+  T* w = begin;
 
   JisMode mode = JisMode::kNone;
   // The pending text is always one stretch of the input: from pending_start up to the escape
@@ -321,15 +427,15 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
   // converted_until) is converted, its output begins at converted_out. Should no escape sequence
   // follow, that output is taken back and the pending text copied unchanged.
   std::size_t converted_until = 0;
-  char16_t* converted_out = w;
+  T* converted_out = w;
   std::size_t i = 0;
-  char16_t seq[5];
+  T seq[5];
   while (i < n) {
     // The next ESC or "=", whichever comes first. Every pass moves i past the one found, so each
     // character is looked at once.
     std::size_t at = i;
     if (text[i] != kEsc && text[i] != u'=') {
-      at = find_either_unit(text, kEsc, u'=', i);
+      at = find_either_unit(text, T{kEsc}, T{u'='}, i);
       if (at == kNotFound) break;  // the rest stays pending
     }
 
@@ -354,7 +460,7 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
     } else {
       // The second character read must be "1", unless a soft line break comes before it: most
       // "=" are refused here without reading further.
-      const char16_t next = at + 1 < n ? text[at + 1] : char16_t{0};
+      const T next = at + 1 < n ? text[at + 1] : T{0};
       const bool may_be_escape =
           next == u'1' || next == kCr || (next == u'=' && at + 3 < n && text[at + 2] == kCr && text[at + 3] == kLf);
       const std::size_t got = may_be_escape ? read_escape_chars(text, at, 5, seq, skipped) : 0;
@@ -372,7 +478,7 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
       // the run's first, so the rest goes on from them.
       w = write_jis_run(text.substr(converted_until, at - converted_until), w, converted_until > pending_start);
     } else {
-      w = write_in_mode(text.substr(pending_start, at - pending_start), mode, w);
+      w = write_in_mode(text.substr(pending_start, at - pending_start), n - pending_start, mode, w);
     }
     pending_start = i;
     mode = new_mode;
@@ -385,8 +491,35 @@ void append_JisToSjis(std::u16string& out, std::u16string_view text) {
   }
   // Text after the last recognised sequence is copied unchanged whatever the mode.
   if (mode == JisMode::kKanji) w = converted_out;
-  w = write_in_mode(text.substr(pending_start), JisMode::kNone, w);
+  w = write_in_mode(text.substr(pending_start), n - pending_start, JisMode::kNone, w);
   out.resize(base + static_cast<std::size_t>(w - begin));
+}
+
+// True when no byte is above 0x7F.
+bool is_seven_bit(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  unsigned char any = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  if (_mm_movemask_epi8(acc) != 0) return false;
+#endif
+  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return any < 0x80;
+}
+
+}  // namespace
+
+void append_JisToSjis(std::u16string& out, std::u16string_view text) { append_jis_to_sjis(out, text); }
+
+void append_JisToSjisBytes(std::string& out, std::string_view bytes) {
+  if (is_seven_bit(bytes)) {
+    append_jis_to_sjis(out, bytes);
+  } else {
+    out += cp932::encode(conv_JisToSjis(cp932::decode(bytes)));
+  }
 }
 
 std::u16string conv_JisToSjis(std::u16string_view text) {

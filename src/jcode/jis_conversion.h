@@ -32,6 +32,12 @@ std::u16string conv_JisToSjis(std::u16string_view text);
 // conv_JisToSjis, appending the result to `out` (for callers that build one text from many parts).
 void append_JisToSjis(std::u16string& out, std::u16string_view text);
 
+// The Shift JIS bytes of conv_JisToSjis over the text that `bytes` decode to, appended to `out`:
+// exactly cp932::encode(conv_JisToSjis(cp932::decode(bytes))). 7-bit input, as ISO-2022-JP files
+// are, is converted on the bytes directly, about twice as fast; other input goes through the
+// characters.
+void append_JisToSjisBytes(std::string& out, std::string_view bytes);
+
 // Converts a bare run of JIS X 0208 pairs (the text between "enter kanji" and "leave kanji") to
 // Shift JIS, two characters at a time:
 //  - quoted-printable artefacts are taken out of a pair first: "=" CR LF is skipped and "=3D"

@@ -1,6 +1,6 @@
 #pragma once
-// Forward searches in UTF-16 text for the conversions: the next ESC or "=" (sixteen bytes at a
-// time), and the encoded-word prefixes and suffix (Horspool's method). Positions are 0-based here;
+// Forward searches in UTF-16 text (and bytes) for the conversions: the next ESC or "=" (sixteen bytes
+// at a time), and the encoded-word prefixes and suffix (Horspool's method). Positions are 0-based here;
 // kNotFound when there is none.
 
 #include <cstddef>
@@ -28,6 +28,28 @@ inline std::size_t find_either_unit(std::u16string_view text, char16_t a, char16
     const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, needle_a), _mm_cmpeq_epi16(block, needle_b));
     const int mask = _mm_movemask_epi8(hits);
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return kNotFound;
+}
+
+// The same search in bytes, sixteen at a time.
+inline std::size_t find_either_unit(std::string_view text, char a, char b, std::size_t from) {
+  const std::size_t n = text.size();
+  if (from >= n) return kNotFound;
+  const char* data = text.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i needle_a = _mm_set1_epi8(a);
+  const __m128i needle_b = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, needle_a), _mm_cmpeq_epi8(block, needle_b));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
   for (; i < n; ++i) {

@@ -14,11 +14,10 @@ namespace kel {
 namespace {
 
 using namespace std::string_view_literals;
-using test::dump;
 using test::check_rows;
+using test::dump;
 using test::Row;
 using test::sj;
-
 
 TEST(ConvJisToSjis, Table) {
   static const Row rows[] = {
@@ -63,6 +62,12 @@ TEST(ConvJisToSjis, Table) {
       {"zero bytes are kept outside runs", "a\0b"sv, "a\0b"sv},
   };
   check_rows(rows, conv_JisToSjis);
+  for (const Row& row : rows) {  // bytes straight to bytes give the same
+    SCOPED_TRACE(row.name);
+    std::string out;
+    append_JisToSjisBytes(out, row.in);
+    EXPECT_EQ(dump(out), dump(row.expected));
+  }
 }
 
 TEST(ConvJisToSjis, AppendFormAddsToExistingText) {

@@ -1,15 +1,17 @@
-// Property tests: conv_JisToSjis against glibc's ISO-2022-JP decoder (iconv(3)) on random JIS text
-// of JIS X 0208 rows 1-84, in plain and quoted-printable form, and the round trip through
-// conv_SjisToJis. Fixed seeds keep them deterministic.
+// Property tests: conv_JisToSjis (and its byte path) against glibc's ISO-2022-JP decoder (iconv(3))
+// on random JIS text of JIS X 0208 rows 1-84, in plain and quoted-printable form, the byte path
+// against the characters' path, and the round trip through conv_SjisToJis. Fixed seeds keep them deterministic.
 
 #include <iconv.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jcode/cp932.h"
@@ -20,6 +22,12 @@ namespace kel {
 namespace {
 
 using test::dump;
+
+std::string jis_bytes_to_sjis(std::string_view bytes) {
+  std::string out;
+  append_JisToSjisBytes(out, bytes);
+  return out;
+}
 
 // ISO-2022-JP bytes to CP932 bytes through glibc; nothing when iconv rejects the input.
 class IsoToCp932 {
@@ -151,6 +159,39 @@ TEST(JisProperty, ConvJisToSjisAgreesWithGlibcOnPlainAndQuotedPrintableText) {
     ASSERT_TRUE(expected.has_value()) << dump(s.plain);
     ASSERT_EQ(dump(cp932::encode(conv_JisToSjis(cp932::decode(s.plain)))), dump(*expected)) << dump(s.plain);
     ASSERT_EQ(dump(cp932::encode(conv_JisToSjis(cp932::decode(s.quoted)))), dump(*expected)) << dump(s.quoted);
+    ASSERT_EQ(dump(jis_bytes_to_sjis(s.plain)), dump(*expected)) << dump(s.plain);
+    ASSERT_EQ(dump(jis_bytes_to_sjis(s.quoted)), dump(*expected)) << dump(s.quoted);
+  }
+}
+
+// The byte path (append_JisToSjisBytes) against the characters' path on random 7-bit text made of
+// escape sequences (whole, cut short or broken by a soft line break), quoted-printable artefacts,
+// line breaks and random bytes, in lengths that end blocks of sixteen bytes anywhere; bytes above
+// 0x7F now and then send the input through the characters instead.
+TEST(JisProperty, BytePathGivesTheBytesOfTheCharacterPath) {
+  static const char* const kTokens[] = {"\x1B$B", "\x1B$@",      "\x1B(B", "\x1B(J", "\x1B(I", "=1B$B", "=1B(B",
+                                        "=1B(I",  "\x1B$=\r\nB", "=1B$",   "\x1B",   "=",      "=\r\n", "=3D",
+                                        "\r\n",   "\r",          "\n",     "0!",     "$"};
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 20000; ++round) {
+    std::string in;
+    const std::size_t len = rng() % 100;
+    const unsigned tokens = 1 + round % 4;  // in sixteenths: long runs in some texts, short in others
+    while (in.size() < len) {
+      const unsigned pick = rng() % 16;
+      if (pick < tokens) {
+        in += kTokens[rng() % std::size(kTokens)];
+      } else if (pick < 15 || round % 10 != 1) {
+        in.push_back(static_cast<char>(rng() % 0x80));
+      } else {
+        in.push_back(static_cast<char>(0x80 + rng() % 0x80));
+      }
+    }
+    std::string out = "x";
+    append_JisToSjisBytes(out, in);
+    std::string want = "x";
+    want += cp932::encode(conv_JisToSjis(cp932::decode(in)));
+    ASSERT_EQ(dump(out), dump(want)) << dump(in);
   }
 }
 
@@ -162,6 +203,20 @@ TEST(JisProperty, EveryPairOfRows1To84AgreesWithGlibc) {
   const std::optional<std::string> expected = iconv_to_cp932(all);
   ASSERT_TRUE(expected.has_value());
   EXPECT_EQ(cp932::encode(conv_JisToSjis(cp932::decode(all))), *expected);
+  EXPECT_EQ(jis_bytes_to_sjis(all), *expected);
+}
+
+// Every 7-bit pair, whatever the code it gives (NEC and IBM duplicates, unassigned codes, the
+// substitute), in a run on its own and between two plain pairs.
+TEST(JisProperty, BytePathAgreesOnEvery7BitPair) {
+  for (int j1 = 0; j1 < 128; ++j1) {
+    for (int j2 = 0; j2 < 128; ++j2) {
+      for (const std::string& in :
+           {"\x1B$B" + kanji_pair(j1, j2) + "\x1B(B", "\x1B$B0!0!0!0!" + kanji_pair(j1, j2) + "0!0!0!0!0!\x1B(B"}) {
+        ASSERT_EQ(dump(jis_bytes_to_sjis(in)), dump(cp932::encode(conv_JisToSjis(cp932::decode(in))))) << dump(in);
+      }
+    }
+  }
 }
 
 TEST(JisProperty, SjisToJisAndBackGivesTheTextBack) {
