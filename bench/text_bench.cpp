@@ -10,9 +10,11 @@
 //    half and full width mixed.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -242,4 +244,18 @@ BENCHMARK(BM_RemoveLineBreaks_MailBodies50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrimBlanks_OnlyBlanks10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuoteCriteria_OnlyQuotes10MB)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Keep freed buffers in the heap: the 50 MB runs allocate outputs of up to 100 MB per iteration,
+  // and mapping fresh pages for each would measure the kernel's page faults (slow on this virtual
+  // machine) rather than the routines. KEL_BENCH_FRESH_PAGES=1 measures with fresh pages instead.
+  const char* fresh = std::getenv("KEL_BENCH_FRESH_PAGES");
+  if (fresh == nullptr || std::string(fresh) != "1") {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
