@@ -476,7 +476,9 @@ void append_jis_to_sjis(std::basic_string<T>& out, std::basic_string_view<T> tex
     if (mode == JisMode::kKanji) {
       // The rest of the run after its converted plain pairs; the passes over those pairs are
       // the run's first, so the rest goes on from them.
-      w = write_jis_run(text.substr(converted_until, at - converted_until), w, converted_until > pending_start);
+      if (at > converted_until) {  // usually nothing: the plain pairs reached the closing escape
+        w = write_jis_run(text.substr(converted_until, at - converted_until), w, converted_until > pending_start);
+      }
     } else {
       w = write_in_mode(text.substr(pending_start, at - pending_start), n - pending_start, mode, w);
     }
