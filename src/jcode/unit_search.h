@@ -14,42 +14,26 @@ namespace kel::jcode_detail {
 
 constexpr std::size_t kNotFound = std::u16string_view::npos;
 
-// Index of the first unit equal to `a` or `b` at or after `from`, or kNotFound.
-inline std::size_t find_either_unit(std::u16string_view text, char16_t a, char16_t b, std::size_t from) {
+// Index of the first unit equal to `a` or `b` at or after `from`, or kNotFound. Units are UTF-16
+// characters (char16_t) or bytes (char); sixteen bytes are compared at a time.
+template <typename T>
+std::size_t find_either_unit(std::basic_string_view<T> text, T a, T b, std::size_t from) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2);
   const std::size_t n = text.size();
   if (from >= n) return kNotFound;
-  const char16_t* data = text.data();
+  const T* data = text.data();
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i needle_a = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i needle_b = _mm_set1_epi16(static_cast<short>(b));
-  for (; i + 8 <= n; i += 8) {
+  constexpr std::size_t kPerBlock = 16 / sizeof(T);
+  const auto equal = [](__m128i block, __m128i needle) {
+    return sizeof(T) == 1 ? _mm_cmpeq_epi8(block, needle) : _mm_cmpeq_epi16(block, needle);
+  };
+  const __m128i needle_a = sizeof(T) == 1 ? _mm_set1_epi8(static_cast<char>(a)) : _mm_set1_epi16(static_cast<short>(a));
+  const __m128i needle_b = sizeof(T) == 1 ? _mm_set1_epi8(static_cast<char>(b)) : _mm_set1_epi16(static_cast<short>(b));
+  for (; i + kPerBlock <= n; i += kPerBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, needle_a), _mm_cmpeq_epi16(block, needle_b));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return kNotFound;
-}
-
-// The same search in bytes, sixteen at a time.
-inline std::size_t find_either_unit(std::string_view text, char a, char b, std::size_t from) {
-  const std::size_t n = text.size();
-  if (from >= n) return kNotFound;
-  const char* data = text.data();
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i needle_a = _mm_set1_epi8(a);
-  const __m128i needle_b = _mm_set1_epi8(b);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, needle_a), _mm_cmpeq_epi8(block, needle_b));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(equal(block, needle_a), equal(block, needle_b)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / sizeof(T);
   }
 #endif
   for (; i < n; ++i) {
