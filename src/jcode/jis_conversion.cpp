@@ -65,17 +65,6 @@ const CodeTables* tables_for() {
   }
 }
 
-// Writes the character with Shift JIS code `code` (a double-byte code) at `w`; returns the end.
-inline char16_t* write_code_at(const CodeTables* t, std::uint16_t code, char16_t* w) {
-  return jcode_detail::write_code(*t, code, w);
-}
-// Byte text never reaches this (7-bit pairs use the pair table); written for completeness.
-inline char* write_code_at(const CodeTables*, std::uint16_t code, char* w) {
-  *w++ = static_cast<char>(code >> 8);
-  *w++ = static_cast<char>(code & 0xFF);
-  return w;
-}
-
 // The Shift JIS code that a JIS X 0208 pair (j1, j2) becomes, or kSubstituteCode when the lead
 // byte would lie above 0xFC. The arithmetic is applied without a range check, so the trail may
 // carry into the lead (j2 above 0x81); the result always fits in 16 bits.
@@ -111,13 +100,14 @@ struct PairUnits {
   std::uint16_t flags;
 };
 
-template <typename T>
-const std::array<PairUnits<T>, 128 * 128>& ascii_pair_table() {
+// The table for all pairs of bytes below kBytes, indexed j1 * kBytes + j2.
+template <typename T, int kBytes>
+const std::array<PairUnits<T>, kBytes * kBytes>& pair_table() {
   static const auto* table = [] {
-    auto* t = new std::array<PairUnits<T>, 128 * 128>();
+    auto* t = new std::array<PairUnits<T>, kBytes * kBytes>();
     std::u16string chars;
-    for (int j1 = 0; j1 < 128; ++j1) {
-      for (int j2 = 0; j2 < 128; ++j2) {
+    for (int j1 = 0; j1 < kBytes; ++j1) {
+      for (int j2 = 0; j2 < kBytes; ++j2) {
         chars.clear();
         cp932::append_code(chars, sjis_code_of_pair(j1, j2));
         std::basic_string<T> units;
@@ -126,7 +116,7 @@ const std::array<PairUnits<T>, 128 * 128>& ascii_pair_table() {
         } else {
           units = cp932::encode(chars);
         }
-        PairUnits<T>& e = (*t)[static_cast<std::size_t>(j1 * 128 + j2)];
+        PairUnits<T>& e = (*t)[static_cast<std::size_t>(j1 * kBytes + j2)];
         e.units[0] = units[0];
         e.units[1] = units.size() > 1 ? units[1] : T{0};
         e.count = static_cast<std::uint16_t>(units.size());
@@ -137,6 +127,20 @@ const std::array<PairUnits<T>, 128 * 128>& ascii_pair_table() {
     return t;
   }();
   return *table;
+}
+
+// 7-bit pairs, the pairs of JIS text: small enough to stay in the fastest cache.
+template <typename T>
+const std::array<PairUnits<T>, 128 * 128>& ascii_pair_table() {
+  return pair_table<T, 128>();
+}
+
+// Pairs of any low bytes, for characters above 0x7F in a run (odd text, such as Shift JIS text
+// taken for JIS): one lookup instead of the arithmetic and the CP932 mapping, whose branches would
+// go either way at random. Built on first use only.
+template <typename T>
+const std::array<PairUnits<T>, 256 * 256>& byte_pair_table() {
+  return pair_table<T, 256>();
 }
 
 // The JIS pair j1 * 256 + j2 that conv_SjisToJis writes for each character, 0 for a single-byte
@@ -196,6 +200,7 @@ inline bool artefact_at(const T* s, std::size_t n, std::size_t i) {
 template <bool kAhead, typename T>
 std::size_t write_plain_pairs(const T* s, std::size_t n, std::size_t i, T*& w) {
   const PairUnits<T>* table = ascii_pair_table<T>().data();
+  const PairUnits<T>* any_pairs = nullptr;  // byte_pair_table, once a pair needs it
   const CodeTables* codes = tables_for<T>();
   T* out = w;
   while (i + 1 < n) {
@@ -240,11 +245,11 @@ std::size_t write_plain_pairs(const T* s, std::size_t n, std::size_t i, T*& w) {
       const unsigned j1 = low_byte_of(codes, s[i]);
       const unsigned j2 = low_byte_of(codes, s[i + 1]);
       if ((j1 | j2) >= 0x80) {
-        out = write_code_at(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), out);
-        i += 2;
-        continue;
+        if (any_pairs == nullptr) any_pairs = byte_pair_table<T>().data();
+        e = &any_pairs[j1 * 256 + j2];
+      } else {
+        e = &table[j1 * 128 + j2];
       }
-      e = &table[j1 * 128 + j2];
     }
     out[0] = e->units[0];
     out[1] = e->units[1];
@@ -316,13 +321,9 @@ T* write_jis_run(std::basic_string_view<T> run, T* w, bool continued = false) {
     } else {
       const unsigned j1 = low_byte_of(codes, first);
       const unsigned j2 = has_second ? low_byte_of(codes, second) : 0;
-      if (j1 < 128 && j2 < 128) {
-        const PairUnits<T>& e = table[j1 * 128 + j2];
-        *w++ = e.units[0];
-        if (e.count > 1) *w++ = e.units[1];
-      } else {
-        w = write_code_at(codes, sjis_code_of_pair(static_cast<int>(j1), static_cast<int>(j2)), w);
-      }
+      const PairUnits<T>& e = j1 < 128 && j2 < 128 ? table[j1 * 128 + j2] : byte_pair_table<T>()[j1 * 256 + j2];
+      *w++ = e.units[0];
+      if (e.count > 1) *w++ = e.units[1];
       i += 2;
     }
     if (i + 1 >= n) {  // p >= length
