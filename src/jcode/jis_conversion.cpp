@@ -85,10 +85,10 @@ inline std::uint16_t sjis_code_of_pair(int j1, int j2) {
 // Room left after the output of conv_JisToSjis for the blocks that the byte loops store whole.
 constexpr std::size_t kSlack = 16;
 
-// The units a pair of 7-bit bytes becomes, computed once for all 128 x 128 pairs: the kanji-run
-// loop is the hot path of mail import. `units` holds one character, or two when the code is not a
-// CP932 pair (for byte text: the two bytes of the character's code); `count` says how many;
-// `flags` marks the pairs that need a closer look.
+// The units a pair of bytes becomes, computed once per table: the kanji-run loop is the hot path
+// of mail import. `units` holds one character, or two when the code is not a CP932 pair (for byte
+// text: the two bytes of the character's code); `count` says how many; `flags` marks the 7-bit
+// pairs that need a closer look.
 constexpr std::uint16_t kHasEquals = 1;  // a quoted-printable artefact may start here
 constexpr std::uint16_t kCrFirst = 2;    // a CR as first byte: written alone, the next byte dropped
 constexpr std::uint16_t kHasEsc = 4;     // may end the run (only while the run's end is unknown)
