@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
-#include "app/frame/mdi_form.h"
+#include "ui/frame/mdi_form.h"
 #include "app/store/settings_store.h"
 #include "db_bench_data.h"
 #include "jcode/utf8.h"

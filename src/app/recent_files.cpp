@@ -1,6 +1,6 @@
 #include "app/recent_files.h"
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 
 namespace kel {
 

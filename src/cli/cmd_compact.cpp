@@ -8,7 +8,7 @@
 #include "app/program_home.h"
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
@@ -49,9 +49,9 @@ int run_compact(const std::vector<std::string>& args) {
   ProgramHome home = program_home();
   AppSettings settings = default_AppSettings(home);
   settings.DataHld = with_trailing_slash(utf8::to_utf16(path.parent_path().string()));
-  db::DataFiles files(ui, settings, home);
+  datafiles::DataFiles files(ui, settings, home);
   if (!files.dbopen(utf8::to_utf16(path.string()))) return kExitFailure;
-  db::CompactionResult result = files.compact_DataFile(mode);
+  datafiles::CompactionResult result = files.compact_DataFile(mode);
   files.close_DataFile();
   if (!result.succeeded) return kExitFailure;
   if (result.was_damaged)

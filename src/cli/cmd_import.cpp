@@ -17,7 +17,7 @@
 #include "app/settings_files.h"
 #include "cli/cli_command.h"
 #include "core/user_interface.h"
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "import/import_driver.h"
 #include "import/progress.h"
 #include "jcode/utf8.h"
@@ -213,7 +213,7 @@ int run_import(const std::vector<std::string>& args) {
 #endif
 
   TerminalUi ui(on_error);
-  db::DataFiles files(ui, settings, home);
+  datafiles::DataFiles files(ui, settings, home);
   if (data_arg) {
     if (files.open_DataFile(absolute_path(*data_arg)) != 0) return kExitFailure;
   } else {

@@ -6,7 +6,7 @@
 #include "app/program_home.h"
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
@@ -25,7 +25,7 @@ int run_new(const std::vector<std::string>& args) {
   TerminalUi ui;
   ProgramHome home = program_home();
   AppSettings settings = default_AppSettings(home);
-  db::DataFiles files(ui, settings, home);
+  datafiles::DataFiles files(ui, settings, home);
   const std::u16string path = utf8::to_utf16(std::filesystem::absolute(args[0]).string());
   return files.New_File(path).empty() ? kExitFailure : kExitOk;
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 #include "db/criteria.h"
 #include "db/value_conversion.h"
 #include "jcode/utf8.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 #include "db/db_error.h"
 #include "db/value_conversion.h"
 #include "jcode/utf8.h"

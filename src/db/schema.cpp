@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 
 namespace kel::db {
 

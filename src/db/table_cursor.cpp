@@ -1,7 +1,7 @@
 // Table type: a cursor that moves on the table in the order of its current index (one column,
 // then the row id) or of the row id, with one small query per move.
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
 

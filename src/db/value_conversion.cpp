@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 
 namespace kel::db {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/frame/mdi_form.h"
-#include "app/frame/session_end.h"
+#include "ui/frame/mdi_form.h"
+#include "ui/frame/session_end.h"
 #include "app/program_home.h"
 #include "ui/app_font.h"
 

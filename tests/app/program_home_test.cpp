@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 #include "temp_home.h"
 
 namespace kel {

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "app/frame/session_end.h"
+#include "ui/frame/session_end.h"
 #include "app/settings_files.h"
 #include "app/store/settings_store.h"
 #include "db/messages.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <QLineEdit>
-#include "app/frame/mdi_form.h"
+#include "ui/frame/mdi_form.h"
 
 #include "ui/browser/body_view.h"
 #include "ui/browser/field_box.h"

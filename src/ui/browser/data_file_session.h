@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "db/record_set.h"
 
 namespace kel::ui {
@@ -14,7 +14,7 @@ class DataFileSession {
  public:
   DataFileSession(UserInterface& ui, AppSettings& settings, const ProgramHome& home) : files(ui, settings, home) {}
 
-  db::DataFiles files;
+  datafiles::DataFiles files;
   // The bound view; open while a data file is open and bound.
   db::RecordSet boundView;
 

@@ -8,10 +8,10 @@
 #include <QRadioButton>
 #include <QTreeWidgetItem>
 
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 #include "app/recent_files.h"
 #include "app/store/settings_store.h"
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/data_tree.h"
 #include "ui/browser/log_window.h"
@@ -26,15 +26,15 @@ namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kRootRole = Qt::UserRole + 2;
 
-db::TreeEntry entry_of(const QTreeWidgetItem* item) {
-  db::TreeEntry entry;
+datafiles::TreeEntry entry_of(const QTreeWidgetItem* item) {
+  datafiles::TreeEntry entry;
   entry.text = item->text(0).toStdU16String();
   entry.path = item->data(0, kPathRole).toString().toStdU16String();
   entry.is_root = item->data(0, kRootRole).toBool();
   return entry;
 }
 
-QTreeWidgetItem* make_node(const db::TreeEntry& entry) {
+QTreeWidgetItem* make_node(const datafiles::TreeEntry& entry) {
   auto* item = new QTreeWidgetItem(QStringList{QString::fromStdU16String(entry.text)});
   item->setData(0, kPathRole, QString::fromStdU16String(entry.path));
   item->setData(0, kRootRole, entry.is_root);
@@ -135,7 +135,7 @@ void LogWindow::query_unload() {
 
 void LogWindow::rebuild_Tree() {
   tree_->clear();
-  const std::vector<db::TreeEntry> entries = session_->files.TreeView();
+  const std::vector<datafiles::TreeEntry> entries = session_->files.TreeView();
   if (entries.empty()) return;
   QTreeWidgetItem* root = make_node(entries.front());
   tree_->addTopLevelItem(root);
@@ -147,7 +147,7 @@ void LogWindow::rebuild_Tree() {
 
 int LogWindow::select_TreeNode() {
   const std::vector<QTreeWidgetItem*> nodes = nodes_of(tree_);
-  std::vector<db::TreeEntry> entries;
+  std::vector<datafiles::TreeEntry> entries;
   entries.reserve(nodes.size());
   for (const QTreeWidgetItem* node : nodes) entries.push_back(entry_of(node));
   const int index = session_->files.select_TreeNode(entries);
@@ -200,7 +200,7 @@ void LogWindow::menu_new_Click() {
   if (tree_->topLevelItemCount() == 0) rebuild_Tree();
   QTreeWidgetItem* root = tree_->topLevelItem(0);
   if (root == nullptr) return;
-  db::TreeEntry entry;
+  datafiles::TreeEntry entry;
   std::u16string name = *created;
   if (const auto slash = name.find_last_of(u'/'); slash != std::u16string::npos) name.erase(0, slash + 1);
   if (name.size() >= 4) name.erase(name.size() - 4);

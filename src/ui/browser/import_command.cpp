@@ -20,7 +20,7 @@ void LogWindow::import_Command() {
   std::optional<ImportCounts> counts;
   {
     WaitCursor wait;
-    db::DataFiles& files = session_->files;
+    datafiles::DataFiles& files = session_->files;
     counts =
         run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
                           open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr, settings_.TensouHld);
@@ -28,7 +28,7 @@ void LogWindow::import_Command() {
   if (!counts || counts->stored == 0) return;  // nothing stored: the view stays as it is
 
   WaitCursor wait;
-  db::DataFiles& files = session_->files;
+  datafiles::DataFiles& files = session_->files;
   try {
     files.baseSet() = files.dataDb().open_record_set(u"ログ");
     files.baseSet().set_sort(sortText_);

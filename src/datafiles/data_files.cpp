@@ -1,17 +1,19 @@
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "app/ignore_case.h"
 #include "app/recent_files.h"
 #include "db/compaction.h"
 #include "db/data_file.h"
 #include "db/messages.h"
+#include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
 
-namespace kel::db {
+namespace kel::datafiles {
+
+using namespace kel::db;
 
 namespace fs = std::filesystem;
 
@@ -362,4 +364,4 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
   return result;
 }
 
-}  // namespace kel::db
+}  // namespace kel::datafiles

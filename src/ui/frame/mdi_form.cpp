@@ -1,4 +1,4 @@
-#include "app/frame/mdi_form.h"
+#include "ui/frame/mdi_form.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/ignore_case.h"
+#include "jcode/ignore_case.h"
 
 namespace kel {
 

@@ -7,7 +7,9 @@
 #include "data_files_fixture.h"
 #include "db/messages.h"
 
-namespace kel::db::test {
+namespace kel::datafiles::test {
+using namespace kel::db;
+using namespace kel::db::test;
 namespace {
 
 using Compaction = DataFilesTest;
@@ -200,4 +202,4 @@ TEST_F(Compaction, AFileThatCannotBeReadAtAllStaysAsItWas) {
 }
 
 }  // namespace
-}  // namespace kel::db::test
+}  // namespace kel::datafiles::test

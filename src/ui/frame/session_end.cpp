@@ -1,4 +1,4 @@
-#include "app/frame/session_end.h"
+#include "ui/frame/session_end.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -17,7 +17,10 @@
 #include "core/user_interface.h"
 #include "db/database.h"
 
-namespace kel::db {
+namespace kel::datafiles {
+
+using db::Database;
+using db::RecordSet;
 
 // One node of the data-file tree: the root (the data folder) or a data file in it.
 struct TreeEntry {
@@ -125,4 +128,4 @@ class DataFiles {
 // The caption before any file was opened.
 inline constexpr std::u16string_view kBrowserCaption = u"KelKel [ ]";
 
-}  // namespace kel::db
+}  // namespace kel::datafiles

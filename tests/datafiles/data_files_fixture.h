@@ -6,10 +6,12 @@
 
 #include "app/app_settings.h"
 #include "app/program_home.h"
-#include "db/data_files.h"
+#include "datafiles/data_files.h"
 #include "test_support.h"
 
-namespace kel::db::test {
+namespace kel::datafiles::test {
+using namespace kel::db;
+using namespace kel::db::test;
 
 class DataFilesTest : public ::testing::Test {
  protected:
@@ -54,4 +56,4 @@ class DataFilesTest : public ::testing::Test {
   int searches_cleared_ = 0;
 };
 
-}  // namespace kel::db::test
+}  // namespace kel::datafiles::test

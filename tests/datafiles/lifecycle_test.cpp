@@ -4,7 +4,9 @@
 #include "data_files_fixture.h"
 #include "db/messages.h"
 
-namespace kel::db::test {
+namespace kel::datafiles::test {
+using namespace kel::db;
+using namespace kel::db::test;
 namespace {
 
 using Lifecycle = DataFilesTest;
@@ -260,4 +262,4 @@ TEST_F(Lifecycle, CloseLeavesOnlyTheDataFile) {
 }
 
 }  // namespace
-}  // namespace kel::db::test
+}  // namespace kel::datafiles::test
