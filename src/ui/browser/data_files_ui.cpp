@@ -8,10 +8,10 @@
 #include <QRadioButton>
 #include <QTreeWidgetItem>
 
-#include "jcode/ignore_case.h"
 #include "app/recent_files.h"
 #include "app/store/settings_store.h"
 #include "datafiles/data_files.h"
+#include "jcode/ignore_case.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/data_tree.h"
 #include "ui/browser/log_window.h"
@@ -76,6 +76,7 @@ void LogWindow::close_DataFile() {
 }
 
 void LogWindow::dbopen(const std::u16string& fname) {
+  if (long_run_active()) return;  // the run works on the open file
   if (bound_view() != nullptr && ends_with_IgnoringCase(fname, u".mdb")) validate();
   bool opened = false;
   {
@@ -91,7 +92,7 @@ void LogWindow::dbopen(const std::u16string& fname) {
 }
 
 void LogWindow::recent_Click(int index) {
-  if (index < 1 || index > kRecentUsed) return;
+  if (index < 1 || index > kRecentUsed || long_run_active()) return;
   RecentFiles& recent = settings_.recentFiles;
   const int saved = recent.currentRecent;
   check_RecentItem(recent, index);
@@ -181,6 +182,7 @@ void LogWindow::node_Click(QTreeWidgetItem* node, Qt::MouseButton /*button*/) {
 // ---- Commands.
 
 void LogWindow::menu_open_Click() {
+  if (long_run_active()) return;
   openPanel_->set_folder(QString::fromStdU16String(settings_.DataHld));
   openPanel_->show();
   openPanel_->raise();
@@ -188,6 +190,7 @@ void LogWindow::menu_open_Click() {
 }
 
 void LogWindow::openPanel_Open() {
+  if (long_run_active()) return;
   const QString root = tree_->topLevelItemCount() > 0 ? tree_->topLevelItem(0)->text(0) : QString();
   const QString path = root + openPanel_->chosen_file();
   openPanel_->hide();
@@ -195,6 +198,7 @@ void LogWindow::openPanel_Open() {
 }
 
 void LogWindow::menu_new_Click() {
+  if (long_run_active()) return;
   const std::optional<std::u16string> created = session_->files.new_DataFile();
   if (!created) return;
   if (tree_->topLevelItemCount() == 0) rebuild_Tree();
@@ -213,6 +217,7 @@ void LogWindow::menu_new_Click() {
 }
 
 void LogWindow::delete_SelectedDataFile() {
+  if (long_run_active()) return;
   const std::vector<QTreeWidgetItem*> nodes = nodes_of(tree_);
   QTreeWidgetItem* chosen = nullptr;
   for (std::size_t i = 1; i < nodes.size(); ++i) {

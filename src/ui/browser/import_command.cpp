@@ -5,6 +5,7 @@
 #include "import/import_driver.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
+#include "ui/browser/long_run_guard.h"
 #include "ui/browser/panel_progress_view.h"
 #include "ui/browser/wait_cursor.h"
 
@@ -15,10 +16,12 @@ void LogWindow::dsp_ProgressBar(std::int32_t sw, std::int32_t leng) { progressBa
 bool LogWindow::stop_flag() const { return stopFlag.load() != 0; }
 
 void LogWindow::import_Command() {
+  if (long_run_active()) return;
   const bool open = session_->is_open();
   if (open) validate();  // a pending edit is stored before the view is rebuilt
   std::optional<ImportCounts> counts;
   {
+    LongRunGuard run(*this);
     WaitCursor wait;
     datafiles::DataFiles& files = session_->files;
     counts =

@@ -14,6 +14,7 @@
 #include "ui/browser/data_sheet.h"
 #include "ui/browser/data_tree.h"
 #include "ui/browser/log_window.h"
+#include "ui/browser/long_run_guard.h"
 
 static void init_icon_resources() { Q_INIT_RESOURCE(icons); }
 
@@ -273,7 +274,7 @@ void LogWindow::dsp_toolbar() {
   set_pressed(QStringLiteral("folder"), !tree_->isHidden());
 }
 
-void LogWindow::run_toolbar_key(const QString& key) {
+const char* toolbar_Command(const QString& key) {
   static const std::pair<const char*, const char*> commands[] = {
       {"start", "menu_log"},      {"serchw", "menu_kenskau"}, {"clear", "menu_serch_cls"}, {"dsp", "menu_dsp"},
       {"delall", "menu_del_all"}, {"del", "menu_del_rec"},    {"new", "menu_new_rec"},     {"copy", "menu_copy"},
@@ -282,16 +283,25 @@ void LogWindow::run_toolbar_key(const QString& key) {
       {"full", "menu_full"},      {"ver", "menu_ver"},        {"home", "menu_saport"},     {"etc", "menu_option"},
   };
   for (const auto& [k, command] : commands) {
-    if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) {
-      // A disabled command stays disabled from the toolbar as well.
-      if (QAction* item = action(QString::fromLatin1(command)); item != nullptr && !item->isEnabled()) return;
-      run_menu_command(QString::fromLatin1(command));
-      return;
-    }
+    if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) return command;
   }
+  return nullptr;
+}
+
+void LogWindow::run_toolbar_key(const QString& key) {
+  const char* command = toolbar_Command(key);
+  if (command == nullptr) return;
+  // A disabled command stays disabled from the toolbar as well.
+  if (QAction* item = action(QString::fromLatin1(command)); item != nullptr && !item->isEnabled()) return;
+  run_menu_command(QString::fromLatin1(command));
 }
 
 void LogWindow::run_menu_command(const QString& name) {
+  if (long_run_active()) {
+    for (const char* blocked : kLongRunBlockedCommands) {
+      if (name == QLatin1String(blocked)) return;
+    }
+  }
   if (name == QLatin1String("menu_new")) return menu_new_Click();
   if (name == QLatin1String("menu_open")) return menu_open_Click();
   if (name == QLatin1String("menu_end")) return emit endRequested();

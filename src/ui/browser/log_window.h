@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/display_config.h"
@@ -53,6 +54,9 @@ inline constexpr std::array<const char*, 30> kToolbarLayout = {
     "",    "start", "",      "serchw", "clear", "dsp",   "",    "delall", "del",  "new",
     "",    "copy",  "past",  "",       "sdown", "kdown", "",    "folder", "list", "",
     "big", "midle", "small", "",       "full",  "",      "ver", "home",   "etc",  ""};
+
+// The menu command a toolbar key runs (control name), or nullptr for a key not in the toolbar.
+const char* toolbar_Command(const QString& key);
 
 class LogWindow : public QWidget {
   Q_OBJECT
@@ -115,6 +119,13 @@ class LogWindow : public QWidget {
   void import_Command();  // ＬＯＧ作成(&L)
   void recent_Click(int index);
 
+  // ---- Long runs over the open data file: hold a LongRunGuard (ui/browser/long_run_guard.h).
+  bool long_run_active() const { return longRuns_ > 0; }
+  // An action or a widget (of any window) that must be disabled while a long run works, besides
+  // the browser's own; it is disabled at once when a run is under way.
+  void block_DuringLongRun(QAction* action);
+  void block_DuringLongRun(QWidget* widget);
+
   // Widgets, for the frame and for tests.
   FieldBox* field_box(int i) const { return fieldBoxes_[i]; }
   QRadioButton* key_button(int i) const { return keyButtons_[i]; }
@@ -148,12 +159,21 @@ class LogWindow : public QWidget {
   void endRequested();
   // "全画面表示(&F)": maximise (true) or restore (false) the frame.
   void fullScreenRequested(bool on);
+  // The last LongRunGuard ended: the commands are live again.
+  void longRunEnded();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class LongRunGuard;
+  void begin_LongRun();
+  void end_LongRun();
+  // Disables `action` for the current run, remembering it when it was enabled.
+  void block_ForRun(QAction* action);
+  void block_ForRun(QWidget* widget);
+
   void create_controls();
   void create_menus();
   void create_popups();
@@ -239,6 +259,14 @@ class LogWindow : public QWidget {
   std::array<int, 3> fontSizes_{14, 11, 9};
   bool applyingColumns_ = false;
   bool syncingSheet_ = false;
+
+  // Long runs: nesting depth, what other windows registered, what the current run disabled.
+  int longRuns_ = 0;
+  std::vector<QPointer<QAction>> longRunActions_;
+  std::vector<QPointer<QWidget>> longRunWidgets_;
+  std::vector<QPointer<QAction>> runDisabledActions_;
+  std::vector<QPointer<QWidget>> runDisabledWidgets_;
+  bool runBodyWasReadOnly_ = false;
 };
 
 }  // namespace kel::ui

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/store/settings_store.h"
+#include "import/progress.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/twips.h"
 #include "ui/dialogs/dialogs.h"
@@ -76,6 +77,9 @@ bool MDIForm1::load() {
   connect(log_, &ui::LogWindow::captionChanged, this, &QWidget::setWindowTitle);
   connect(log_, &ui::LogWindow::endRequested, this, &QWidget::close);
   connect(log_, &ui::LogWindow::fullScreenRequested, this, &MDIForm1::set_FullScreen);
+  connect(log_, &ui::LogWindow::longRunEnded, this, [this] {
+    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+  });
   if (!log_->load()) return false;
   if (QToolBar* toolbar = log_->toolbar()) {
     addToolBar(Qt::TopToolBarArea, toolbar);
@@ -138,6 +142,13 @@ bool MDIForm1::event(QEvent* event) {
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
+  if (log_ != nullptr && log_->long_run_active()) {
+    // The run holds the open data file: it is asked to stop, and the frame closes when it ended.
+    stopFlag = 1;
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
   shut_down();
   event->accept();  // closing never cancels
 }

@@ -32,6 +32,8 @@ class MDIForm1 : public QMainWindow {
   AppSettings& settings() { return settings_; }
   DisplayConfig& display() { return display_; }
   bool shut_down_done() const { return shutDown_; }
+  // Closing was asked for while a long run worked; the frame closes when the run has ended.
+  bool close_pending() const { return closeAfterRun_; }
 
   // How long a window manager gets to maximise or restore the frame before it does so itself.
   static constexpr int kWindowManagerGraceMs = 300;
@@ -57,7 +59,8 @@ class MDIForm1 : public QMainWindow {
   ui::LogWindow* log_ = nullptr;
   bool shown_ = false;
   bool shutDown_ = false;
-  QRect normalGeometry_;  // the frame's place before "全画面表示(&F)" maximised it
+  bool closeAfterRun_ = false;  // closing was asked for during a long run
+  QRect normalGeometry_;        // the frame's place before "全画面表示(&F)" maximised it
 };
 
 }  // namespace kel::frame
