@@ -1,0 +1,145 @@
+#include "search/fold.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kel::search {
+namespace {
+
+// Half-width katakana and punctuation U+FF61..FF9F, in code order, as full-width characters.
+constexpr char16_t kHalfWidthKana[] = {
+    u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ', u'ョ', u'ッ', u'ー',
+    u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ', u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ',
+    u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ', u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ',
+    u'ム', u'メ', u'モ', u'ヤ', u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'゛', u'゜'};
+static_assert(sizeof kHalfWidthKana / sizeof kHalfWidthKana[0] == 0xFF9F - 0xFF61 + 1);
+
+// Full-width signs U+FFE0..FFE6 and half-width forms U+FFE8..FFEE.
+constexpr char16_t kFullWidthSigns[] = {u'\u00A2', u'\u00A3', u'\u00AC', u'\u00AF', u'\u00A6', u'\u00A5', u'\u20A9'};
+constexpr char16_t kHalfWidthForms[] = {u'\u2502', u'\u2190', u'\u2191', u'\u2192', u'\u2193', u'\u25A0', u'\u25CB'};
+
+struct FoldTable {
+  std::array<char16_t, 0x10000> to{};
+  FoldTable() {
+    for (std::uint32_t c = 0; c < 0x10000; ++c) to[c] = static_cast<char16_t>(c);
+    for (char16_t c = u'A'; c <= u'Z'; ++c) to[c] = static_cast<char16_t>(c + 0x20);
+    for (std::uint32_t c = 0xFF01; c <= 0xFF5E; ++c) {
+      char16_t ascii = static_cast<char16_t>(c - 0xFF01 + 0x21);
+      if (ascii >= u'A' && ascii <= u'Z') ascii = static_cast<char16_t>(ascii + 0x20);
+      to[c] = ascii;
+    }
+    to[0x3000] = u' ';
+    for (std::uint32_t c = 0xFF61; c <= 0xFF9F; ++c) to[c] = kHalfWidthKana[c - 0xFF61];
+    for (std::uint32_t c = 0xFFE0; c <= 0xFFE6; ++c) to[c] = kFullWidthSigns[c - 0xFFE0];
+    for (std::uint32_t c = 0xFFE8; c <= 0xFFEE; ++c) to[c] = kHalfWidthForms[c - 0xFFE8];
+    for (std::uint32_t c = 0x3041; c <= 0x3096; ++c) to[c] = static_cast<char16_t>(c + 0x60);
+    to[0x309D] = 0x30FD;
+    to[0x309E] = 0x30FE;
+  }
+};
+
+const FoldTable& table() {
+  static const FoldTable t;
+  return t;
+}
+
+bool is_voiced_mark(char16_t c) { return c == 0xFF9E || c == 0x3099; }
+bool is_semi_voiced_mark(char16_t c) { return c == 0xFF9F || c == 0x309A; }
+
+// The voiced (or semi-voiced) katakana of a folded katakana, or 0 when it has none.
+char16_t voiced(char16_t k, bool semi) {
+  if (k >= 0x30CF && k <= 0x30DB && (k - 0x30CF) % 3 == 0) return static_cast<char16_t>(k + (semi ? 2 : 1));
+  if (semi) return 0;
+  if ((k >= 0x30AB && k <= 0x30C1 && (k - 0x30AB) % 2 == 0) || k == 0x30C4 || k == 0x30C6 || k == 0x30C8)
+    return static_cast<char16_t>(k + 1);
+  switch (k) {
+    case 0x30A6:
+      return 0x30F4;  // ウ ヴ
+    case 0x30EF:
+      return 0x30F7;  // ワ ヷ
+    case 0x30F0:
+      return 0x30F8;  // ヰ ヸ
+    case 0x30F1:
+      return 0x30F9;  // ヱ ヹ
+    case 0x30F2:
+      return 0x30FA;  // ヲ ヺ
+    case 0x30FD:
+      return 0x30FE;  // ヽ ヾ
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+char16_t fold_Char(char16_t c) { return table().to[c]; }
+
+void fold_Append(std::u16string_view text, std::u16string& out) {
+  // A voiced mark never joins with what `out` held before this text.
+  const std::size_t start = out.size();
+  for (char16_t c : text) {
+    if ((is_voiced_mark(c) || is_semi_voiced_mark(c)) && out.size() > start) {
+      if (char16_t v = voiced(out.back(), is_semi_voiced_mark(c))) {
+        out.back() = v;
+        continue;
+      }
+    }
+    out.push_back(table().to[c]);
+  }
+}
+
+std::u16string fold_Text(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  fold_Append(text, out);
+  return out;
+}
+
+void fold_AppendUtf8(std::string_view utf8, std::u16string& out) {
+  const auto& to = table().to;
+  const std::size_t start = out.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  auto push = [&](char16_t c) {
+    if ((is_voiced_mark(c) || is_semi_voiced_mark(c)) && out.size() > start) {
+      if (char16_t v = voiced(out.back(), is_semi_voiced_mark(c))) {
+        out.back() = v;
+        return;
+      }
+    }
+    out.push_back(to[c]);
+  };
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      out.push_back(to[b]);
+      ++p;
+    } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      push(static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)));
+      p += 2;
+    } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      const std::uint32_t c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+      if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) {
+        out.push_back(0xFFFD);
+      } else {
+        push(static_cast<char16_t>(c));
+      }
+      p += 3;
+    } else if (b >= 0xF0 && b < 0xF5 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+               (p[3] & 0xC0) == 0x80) {
+      const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+      if (c < 0x10000 || c > 0x10FFFF) {
+        out.push_back(0xFFFD);
+      } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      }
+      p += 4;
+    } else {
+      out.push_back(0xFFFD);
+      ++p;
+    }
+  }
+}
+
+}  // namespace kel::search

@@ -1,0 +1,30 @@
+#pragma once
+// The comparison of the case-insensitive search: two texts are equal when their folded forms are.
+// Folding makes one form of
+//   - letter case: ASCII and full-width Latin capitals become small ASCII letters;
+//   - character width: full-width ASCII forms (U+FF01..FF5E) and the ideographic space become
+//     ASCII; the full-width signs U+FFE0..FFE6 and the half-width forms U+FFE8..FFEE become their
+//     ordinary forms; half-width katakana and punctuation become full-width, and a half-width
+//     kana followed by its voiced or semi-voiced mark (ﾞ ﾟ, or the combining U+3099 / U+309A)
+//     becomes the one voiced kana (ｶﾞ -> ガ, ﾊﾟ -> パ);
+//   - kana: hiragana become katakana (ぁ..ゖ, ゝ ゞ).
+// Every other character stays itself, so folding never merges two characters that a person would
+// tell apart on any other ground. A folded text is never longer than the text.
+
+#include <string>
+#include <string_view>
+
+namespace kel::search {
+
+// The folded form of one character alone (no voiced-mark joining).
+char16_t fold_Char(char16_t c);
+
+// The folded form of a text.
+std::u16string fold_Text(std::u16string_view text);
+// Appends the folded form of `text` to `out`.
+void fold_Append(std::u16string_view text, std::u16string& out);
+// Appends the folded form of UTF-8 text (as stored in the data file) to `out`; malformed bytes
+// become U+FFFD.
+void fold_AppendUtf8(std::string_view utf8, std::u16string& out);
+
+}  // namespace kel::search

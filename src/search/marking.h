@@ -1,0 +1,45 @@
+#pragma once
+// Marking the hits of an AND or OR search in the Flg field of every record of table "ログ".
+//
+// The pass walks the records in the order of the base record set (row id) from the first to the
+// last. For each record the hit value starts as 1 in AND (chk_and = -1) and 0 in OR; each condition
+// with a term is looked for anywhere in the text of its field (the general date form for 日時, a
+// Null value contains nothing): in OR a found term makes the record a hit and ends the record, in
+// AND a missing term makes it no hit and ends it. Flg is written only where it differs from the hit
+// value. `Kensaku` compares folded texts (search/fold.h), `kensaku_CaseSensitive` compares
+// character codes.
+//
+// Progress: dsp_ProgressBar(position of the next record, 0) after each block of records, (-1, 0)
+// after the last one (the caller starts and ends the panel). STOP: stopFlag is cleared when the
+// pass starts; when it is seen set after a block the marks of the records visited so far are
+// stored, the flag is cleared and the pass ends. The marks are written in one transaction (the
+// caller's, when one is open).
+//
+// Throws db::DbError when the data file cannot be read or written (the marks written so far are
+// rolled back with the pass's own transaction).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "db/database.h"
+#include "import/progress.h"
+#include "search/conditions.h"
+
+namespace kel::search {
+
+struct MarkCounts {
+  std::int64_t visited = 0;  // records whose mark was decided
+  std::int64_t hits = 0;     // of them, hits
+  std::int64_t written = 0;  // marks that changed
+  bool stopped = false;      // STOP ended the pass early
+};
+
+// Records decided between two progress calls (and STOP tests).
+inline constexpr std::int64_t kMarkBlock = 256;
+
+MarkCounts Kensaku(ProgressBar& frm, db::Database& MySet, const Conditions& jyouken, std::size_t setsw, int chk_and,
+                   int chk_or);
+MarkCounts kensaku_CaseSensitive(ProgressBar& frm, db::Database& MySet, const Conditions& jyouken, std::size_t setsw,
+                                 int chk_and, int chk_or);
+
+}  // namespace kel::search

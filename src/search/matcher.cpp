@@ -1,0 +1,102 @@
+#include "search/matcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "db/criteria.h"
+#include "db/db_error.h"
+#include "jcode/utf8.h"
+#include "search/fold.h"
+
+namespace kel::search {
+namespace {
+
+bool contains(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
+
+bool contains(std::u16string_view text, std::u16string_view word) {
+  return word.size() <= text.size() && text.find(word) != std::u16string_view::npos;
+}
+
+}  // namespace
+
+RecordMatcher::RecordMatcher(const db::TableInfo& table, const Conditions& conditions, std::size_t setsw, int chk_and,
+                             int chk_or, bool fold)
+    : and_(chk_and == -1), or_(chk_or == -1), fold_(fold), start_value_(chk_and == -1 ? 1 : 0) {
+  setsw = std::min(setsw, conditions.size());
+  std::vector<int> schema_index;
+  for (std::size_t i = 0; i < setsw; ++i) {
+    const Condition& c = conditions[i];
+    if (c.term.empty()) continue;
+    const int field = table.schema.find(c.field);
+    if (field < 0) db::throw_error(db::err::kItemNotFound, c.field);
+    auto it = std::find(schema_index.begin(), schema_index.end(), field);
+    const int column = static_cast<int>(it - schema_index.begin());
+    if (it == schema_index.end()) {
+      schema_index.push_back(field);
+      const db::FieldInfo& info = table.schema.fields[field];
+      columns_.push_back({&info, info.type == db::FieldType::Text || info.type == db::FieldType::Memo});
+      if (!select_list_.empty()) select_list_ += ", ";
+      select_list_ += db::quote_identifier(info.name);
+    }
+    Term t;
+    t.column = column;
+    if (fold_) {
+      t.text = fold_Text(c.term);
+    } else {
+      t.text = c.term;
+      t.utf8 = utf8::from_utf16(c.term);
+    }
+    terms_.push_back(std::move(t));
+  }
+  ready_.resize(columns_.size());
+  folded_.resize(columns_.size());
+  exact_.resize(columns_.size());
+}
+
+bool RecordMatcher::prepare(const db::Statement& row, int first, int c) {
+  if (ready_[c] != 0) return ready_[c] == 1;
+  const int column = first + c;
+  if (row.column_is_null(column)) {
+    ready_[c] = 2;
+    return false;
+  }
+  const Column& col = columns_[c];
+  if (col.stored_as_text) {
+    if (fold_) {
+      folded_[c].clear();
+      fold_AppendUtf8(row.column_bytes(column), folded_[c]);
+    } else {
+      exact_[c].assign(row.column_bytes(column));
+    }
+  } else {
+    const std::u16string text = row.column_value(column, *col.field).to_text();
+    if (fold_) {
+      folded_[c].clear();
+      fold_Append(text, folded_[c]);
+    } else {
+      exact_[c] = utf8::from_utf16(text);
+    }
+  }
+  ready_[c] = 1;
+  return true;
+}
+
+int RecordMatcher::hit(const db::Statement& row, int first) {
+  std::fill(ready_.begin(), ready_.end(), 0);
+  int value = start_value_;
+  for (const Term& t : terms_) {
+    bool found = false;
+    if (prepare(row, first, t.column)) {
+      found = fold_ ? contains(folded_[t.column], t.text) : contains(exact_[t.column], t.utf8);
+    }
+    if (found && or_) return 1;
+    if (!found && and_) return 0;
+  }
+  return value;
+}
+
+}  // namespace kel::search

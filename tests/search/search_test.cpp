@@ -1,0 +1,200 @@
+#include <sqlite3.h>
+
+#include <random>
+
+#include "db/connection.h"
+#include "jcode/utf8.h"
+#include "search/marking.h"
+#include "search/run_search.h"
+#include "search_fixture.h"
+
+namespace kel::search::test {
+namespace {
+
+std::vector<Mail> sample_mails() {
+  std::vector<Mail> m(5);
+  m[0] = {u"yamada@example.jp", u"1999/05/10", u"", u"", u"会議の予定", u"ABC report"};
+  m[1] = {u"info", u"1999/05/10 9:30:00", u"", u"", u"会議", u"abc"};
+  m[2] = {u"", u"2001/01/02 3:04:05", u"sato", u"", u"予定変更", u"ｶﾀｶﾅ テスト"};
+  m[3] = {u"info", u"", u"", u"", u"it's", u""};
+  m[4] = {u"info", u"", u"", u"", u"Re: test", u""};
+  return m;
+}
+
+class RunSearchTest : public SearchTest {
+ protected:
+  SearchOutcome search(const BoxTexts& boxes, Mode mode, bool case_sensitive = false) {
+    SearchRequest request{boxes, mode, case_sensitive, u"[ID] Asc"};
+    return run_Search(ui_, bar_, data_, base_, request, sort_text_, [&] {
+      bound_ = true;
+      return true;
+    });
+  }
+  std::u16string sort_text_;
+  bool bound_ = false;
+};
+
+BoxTexts box(int index, std::u16string text, int index2 = -1, std::u16string text2 = {}) {
+  BoxTexts b;
+  b[static_cast<std::size_t>(index)] = std::move(text);
+  if (index2 >= 0) b[static_cast<std::size_t>(index2)] = std::move(text2);
+  return b;
+}
+
+TEST_F(RunSearchTest, ModesAndFieldsFindTheRightRecords) {
+  add(sample_mails());
+  const struct {
+    BoxTexts boxes;
+    Mode mode;
+    bool case_sensitive;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {box(1, u"会議 予定"), Mode::And, false, {1}},
+      {box(1, u"会議 予定"), Mode::Or, false, {1, 2, 3}},
+      {box(1, u"会議", 2, u"info"), Mode::And, false, {2}},
+      {box(1, u"会議", 2, u"info"), Mode::Or, false, {1, 2, 4, 5}},
+      {box(0, u"abc"), Mode::And, false, {1, 2}},
+      {box(0, u"abc"), Mode::And, true, {2}},
+      {box(0, u"ＡＢＣ"), Mode::And, false, {1, 2}},
+      {box(0, u"かたかな"), Mode::And, false, {3}},
+      {box(0, u"かたかな"), Mode::And, true, {}},
+      {box(3, u"1999/05/10"), Mode::And, false, {1, 2}},
+      {box(3, u"9:30"), Mode::And, false, {2}},
+      {box(4, u"sato"), Mode::And, false, {3}},
+      {box(1, u"it's"), Mode::Equal, false, {4}},
+      {box(3, u"1999/05/10"), Mode::Equal, false, {1}},
+      {box(1, u"Re: test", 2, u"info"), Mode::Equal, false, {5}},
+      {box(1, u"nothing here"), Mode::Or, false, {}},
+      {box(1, u"a  z"), Mode::Or, false, {}},  // the empty piece between two spaces finds nothing
+  };
+  for (const auto& c : cases) {
+    bound_ = false;
+    const SearchOutcome out = search(c.boxes, c.mode, c.case_sensitive);
+    EXPECT_TRUE(out.ran);
+    EXPECT_TRUE(bound_);
+    EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(out.criteria);
+    EXPECT_EQ(sort_text_, u"[ID] Asc");
+  }
+  EXPECT_TRUE(ui_.messages.empty());
+  search(box(1, u"Re: test", 2, u"info"), Mode::Equal);
+  EXPECT_EQ(base_.filter(), u"[件名] = 'Re: test' AND [差出人] = 'info'");
+}
+
+TEST_F(RunSearchTest, RefusedDateKeepsTheViewAndShowsTheCriteria) {
+  add(sample_mails());
+  search(box(1, u"会議"), Mode::And);
+  bound_ = false;
+  const SearchOutcome out = search(box(3, u"abc"), Mode::Equal);
+  EXPECT_TRUE(out.refused);
+  EXPECT_FALSE(bound_);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0], u"[日時] = #abc#\r検索条件に誤りがあります。\r確認してください。");
+  EXPECT_EQ(base_.filter(), u"[Flg] = true");
+  EXPECT_EQ(view_.hidden, 2);  // the panel is hidden after the refusal too
+}
+
+TEST_F(RunSearchTest, EmptyBoxesShowThePanelAndChangeNothing) {
+  add(sample_mails());
+  const std::vector<int> before = marks();
+  const SearchOutcome out = search(BoxTexts{u"  ", u"", u"", u"", u" "}, Mode::And);
+  EXPECT_TRUE(out.ran);
+  EXPECT_FALSE(bound_);
+  EXPECT_EQ(view_.shown, std::vector<std::int32_t>{5});
+  EXPECT_EQ(view_.hidden, 1);
+  EXPECT_EQ(base_.filter(), u"");
+  EXPECT_EQ(marks(), before);
+}
+
+TEST_F(RunSearchTest, EmptyDataFileDoesNothing) {
+  const SearchOutcome out = search(box(1, u"会議"), Mode::And);
+  EXPECT_FALSE(out.ran);
+  EXPECT_TRUE(view_.shown.empty());
+  EXPECT_EQ(view_.hidden, 0);
+}
+
+TEST_F(RunSearchTest, MarksAreWrittenOnlyWhereTheyChange) {
+  add(sample_mails());
+  sqlite3* handle = data_.connection()->handle();
+  SearchOutcome out = search(box(2, u"info"), Mode::And);
+  EXPECT_EQ(out.marks.written, 3);
+  EXPECT_EQ(out.marks.hits, 3);
+  EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 1, 1}));
+  const int changes = sqlite3_total_changes(handle);
+  out = search(box(2, u"info"), Mode::And);
+  EXPECT_EQ(out.marks.written, 0);
+  EXPECT_EQ(sqlite3_total_changes(handle), changes);
+  out = search(box(2, u"info", 1, u"会議"), Mode::And);
+  EXPECT_EQ(out.marks.written, 2);
+  EXPECT_EQ(sqlite3_total_changes(handle), changes + 2);
+  EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 0, 0}));
+}
+
+TEST_F(RunSearchTest, StopEndsThePassWithTheFilterStillApplied) {
+  std::vector<Mail> mails(1000);
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    mails[i].subject = i % 2 == 0 ? u"even" : u"odd";
+    mails[i].flag = true;  // marks of an earlier search
+  }
+  add(mails);
+  view_.stop_at_event = 1;  // the first progress call after the panel was shown
+  const SearchOutcome out = search(box(1, u"odd"), Mode::And);
+  EXPECT_TRUE(out.marks.stopped);
+  EXPECT_EQ(out.marks.visited, kMarkBlock);
+  EXPECT_EQ(stopFlag.load(), 0);
+  const std::vector<int> m = marks();
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const int expected = i < static_cast<std::size_t>(kMarkBlock) ? static_cast<int>(i % 2) : 1;
+    ASSERT_EQ(m[i], expected) << i;
+  }
+  EXPECT_EQ(base_.filter(), u"[Flg] = true");
+  EXPECT_EQ(view_ids().size(), static_cast<std::size_t>(kMarkBlock / 2 + 1000 - kMarkBlock));
+}
+
+TEST_F(RunSearchTest, StopPressedBeforeTheSearchDoesNotStopIt) {
+  add(sample_mails());
+  stopFlag.store(1);
+  const SearchOutcome out = search(box(2, u"info"), Mode::And);
+  EXPECT_FALSE(out.marks.stopped);
+  EXPECT_EQ(view_ids(), (std::vector<std::int64_t>{2, 4, 5}));
+}
+
+// Random records and random terms: the marks equal those of the plain scan.
+TEST_F(RunSearchTest, MarksEqualThePlainScanOnRandomData) {
+  const std::u16string alphabet[] = {u"a",  u"A", u"ａ", u"b", u"カ",     u"か", u"ｶ",  u"ﾞ",  u"ガ", u"会",
+                                     u"議", u" ", u"ー", u"ｰ", u"\u3000", u"1",  u"漢", u"字", u"x"};
+  std::mt19937 random(7);
+  auto pick_text = [&](int max_length) {
+    std::u16string t;
+    const int n = static_cast<int>(random() % static_cast<unsigned>(max_length + 1));
+    for (int i = 0; i < n; ++i) t += alphabet[random() % std::size(alphabet)];
+    return t;
+  };
+  std::vector<Mail> mails(300);
+  for (Mail& m : mails) {
+    m.subject = pick_text(12);
+    m.sender = pick_text(6);
+    m.to = pick_text(6);
+    m.body = pick_text(40);
+    if (random() % 3 == 0)
+      m.date = u"2003/0" + std::u16string(1, static_cast<char16_t>(u'1' + random() % 9)) + u"/15 1:02:03";
+    m.flag = random() % 2 == 0;
+  }
+  add(mails);
+  for (int round = 0; round < 60; ++round) {
+    BoxTexts boxes;
+    for (auto& b : boxes) {
+      if (random() % 3 == 0) b = pick_text(4);
+    }
+    if (random() % 4 == 0) boxes[3] = random() % 2 ? u"/0" : u"1:02";
+    const Mode mode = random() % 2 ? Mode::And : Mode::Or;
+    const bool case_sensitive = random() % 2 == 0;
+    const Conditions conditions = collect_Conditions(boxes, mode);
+    if (conditions.empty()) continue;
+    const std::vector<int> expected = plain_scan(data_, conditions, mode == Mode::And, !case_sensitive);
+    search(boxes, mode, case_sensitive);
+    ASSERT_EQ(marks(), expected) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace kel::search::test
