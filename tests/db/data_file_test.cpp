@@ -28,6 +28,8 @@ TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
   };
   write_bytes(dir / "mail.mdb", "From: someone\r\nSubject: not a database\r\n\r\nbody\r\n");
   write_bytes(dir / "empty.mdb", "");
+  write_bytes(dir / "jet4.mdb", jet_header(1));
+  write_bytes(dir / "jet3.mdb", jet_header(0));
   const Row rows[] = {
       {"template copy", copy_template(dir / "new.mdb"), DataFileVerdict::Accepted},
       {"sender in another letter case",
@@ -48,10 +50,8 @@ TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
       {"a mail file", dir / "mail.mdb", DataFileVerdict::CannotOpen},
       {"an empty file", dir / "empty.mdb", DataFileVerdict::CannotOpen},
       {"missing", dir / "missing.mdb", DataFileVerdict::CannotOpen},
-      {"Jet 4 file with a ログ table", jet_corpus() / "sample_jet4.mdb", DataFileVerdict::CannotOpen},
-      {"Jet 3 file", jet_corpus() / "nwind.mdb", DataFileVerdict::CannotOpen},
-      {"Jet 4 file from the desktop program", jet_corpus() / "test_data_V2003_testUnicodeCompV2003.mdb",
-       DataFileVerdict::CannotOpen},
+      {"Jet 4 header", dir / "jet4.mdb", DataFileVerdict::CannotOpen},
+      {"Jet 3 header", dir / "jet3.mdb", DataFileVerdict::CannotOpen},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -73,6 +73,21 @@ TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
   }
   // The foreign files are read, never written.
   EXPECT_EQ(read_bytes(dir / "empty.mdb"), "");
+  EXPECT_EQ(read_bytes(dir / "jet4.mdb"), jet_header(1));
+}
+
+TEST(DataFileTest, RefusesRealLegacyDatabaseFiles) {
+  KEL_SKIP_WITHOUT_CORPUS("the data-file test on real legacy .mdb files");
+  for (const char* name : {"sample_jet4.mdb", "nwind.mdb", "test_data_V2003_testUnicodeCompV2003.mdb"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = jet_corpus() / name;
+    ASSERT_TRUE(fs::exists(path));
+    const std::string before = read_bytes(path);
+    DataFileTest test = test_data_file(path, utf8::to_utf16(path.string()));
+    EXPECT_EQ(test.verdict, DataFileVerdict::CannotOpen);
+    EXPECT_NE(test.error_number, 0);
+    EXPECT_EQ(read_bytes(path), before);
+  }
 }
 
 }  // namespace

@@ -429,7 +429,9 @@ TEST_F(RecordSetTest, OpenErrors) {
   expect_error(dir_ / "text.mdb", err::kNotADatabase);
   expect_error(dir_ / "empty.mdb", err::kNotADatabase);
   expect_error(dir_ / "folder.mdb", err::kCannotOpen);
-  expect_error(jet_corpus() / "sample_jet4.mdb", err::kNotADatabase);
+  write_bytes(dir_ / "jet4.mdb", jet_header(1));
+  expect_error(dir_ / "jet4.mdb", err::kNotADatabase);
+  if (corpus::available()) expect_error(jet_corpus() / "sample_jet4.mdb", err::kNotADatabase);
   EXPECT_EQ(read_bytes(dir_ / "empty.mdb"), "");  // never written into
   try {
     db_.open_record_set(u"nosuchtable");

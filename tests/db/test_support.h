@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/user_interface.h"
+#include "corpus.h"
 #include "db/database.h"
 #include "jcode/utf8.h"
 
@@ -20,7 +21,16 @@ namespace kel::db::test {
 namespace fs = std::filesystem;
 
 inline fs::path template_file() { return fs::path(KEL_TEMPLATE_FILE); }
-inline fs::path jet_corpus() { return fs::path(KEL_SHARED_DIR) / "corpus" / "jet"; }
+inline fs::path jet_corpus() { return corpus::file("jet"); }
+
+// The first page of a legacy desktop-database file as far as a reader of its header looks: the
+// magic text and the version byte (0 for Jet 3, 1 for Jet 4), then zeros.
+inline std::string jet_header(char version) {
+  std::string page(4096, '\0');
+  page.replace(0, 20, std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20));
+  page[0x14] = version;
+  return page;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "corpus.h"
 #include "db/database.h"
 #include "import/import_driver.h"
 #include "import/log_cut.h"
@@ -28,7 +29,8 @@ using testing::u8;
 
 std::string from_hex(const std::string& hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -117,12 +119,13 @@ struct Tally {
     std::printf(
         "%s (%d messages)\n  subject %.1f %% (%.1f %% ignoring blanks)\n  sender  %.1f %% (%.1f %% ignoring blanks)\n"
         "  date    %.1f %%\n  body    %.1f %%\n  all four %.1f %% (%.1f %% ignoring blanks)\n",
-        title, total, pct(subject), pct(subject_blanks), pct(sender), pct(sender_blanks), pct(date), pct(body), pct(all),
-        pct(all_blanks));
+        title, total, pct(subject), pct(subject_blanks), pct(sender), pct(sender_blanks), pct(date), pct(body),
+        pct(all), pct(all_blanks));
   }
 };
 
 TEST(CorpusMeasure, TemplateFormatReadsRealMail) {
+  KEL_SKIP_WITHOUT_CORPUS("the share of real mails the template's eml format reads right");
   const std::vector<Expected> expected = read_expected();
   ASSERT_GT(expected.size(), 1000u);
   testing::TempFolder folder;
@@ -145,7 +148,7 @@ TEST(CorpusMeasure, TemplateFormatReadsRealMail) {
   int line = 1;
   for (const Expected& e : expected) {
     ++line;
-    ASSERT_EQ(read_FileBytes(testing::kCorpus / e.file, bytes), ReadStatus::Ok) << e.file;
+    ASSERT_EQ(read_FileBytes(corpus::file(e.file), bytes), ReadStatus::Ok) << e.file;
     const std::u16string text = decode_EncodedWords(conv_JisToSjis(mail_Text(bytes)));
     const MailCut cut = cut_LogText(rules, text);
     // As stored: text fields cut to 255 Shift JIS bytes; the quotes of the subject undoubled.

@@ -1,11 +1,12 @@
-// Real mail through the whole import: every message of the shared corpus, and a dozen Japanese
-// messages whose fields were read by hand.
+// Real mail through the whole import: the mails of data/mails and, when it is there, every message
+// of the shared corpus; Japanese messages whose fields were read by hand.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "corpus.h"
 #include "db/database.h"
 #include "import/import_driver.h"
 #include "import_test_support.h"
@@ -31,7 +32,7 @@ ImportCounts import_folder(const fs::path& data, const fs::path& transfer, testi
 
 // The messages of the corpus (INDEX.tsv rows that are messages).
 std::vector<std::string> corpus_messages() {
-  std::ifstream in(testing::kCorpus / "INDEX.tsv");
+  std::ifstream in(corpus::file("INDEX.tsv"));
   std::vector<std::string> files;
   std::string line;
   std::getline(in, line);
@@ -46,6 +47,7 @@ std::vector<std::string> corpus_messages() {
 }
 
 TEST(CorpusRun, EveryMessageIsTakenOnceAndASecondRunStoresNothing) {
+  KEL_SKIP_WITHOUT_CORPUS("the import of every real mail, twice");
   const std::vector<std::string> messages = corpus_messages();
   ASSERT_GT(messages.size(), 1000u);
   testing::TempFolder folder;
@@ -54,7 +56,7 @@ TEST(CorpusRun, EveryMessageIsTakenOnceAndASecondRunStoresNothing) {
   for (std::size_t i = 0; i < messages.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%05zu.eml", i);
-    fs::copy_file(testing::kCorpus / messages[i], transfer / name);
+    fs::copy_file(corpus::file(messages[i]), transfer / name);
   }
   const fs::path data = testing::make_data_file(folder.path());
 
@@ -97,8 +99,8 @@ const HandChecked kJapanese[] = {
      u"Shin-ichiro OGAWA <info@jpmobile.jp>", u"2011/01/17 15:56:25", u"本文です"},
     {"jpmobile/spec/unit/email-fixtures/iphone-circled-numbers-in-jis.eml", u"テスト①", u"<softbank@i.softbank.jp>",
      u"2014/12/29 13:02:07", u"丸数字のテストです②ⅱ"},
-    {"jpmobile/spec/unit/email-fixtures/docomo-decomail.eml", u"テスト", u"docomo@docomo.ne.jp",
-     u"2011/02/06 17:30:48", u"--RHe5pb6n_0_"},
+    {"jpmobile/spec/unit/email-fixtures/docomo-decomail.eml", u"テスト", u"docomo@docomo.ne.jp", u"2011/02/06 17:30:48",
+     u"--RHe5pb6n_0_"},
     {"ruby-mail/spec/fixtures/emails/rfc2822/example14.eml", u"Re: TEST テスト  テスト",
      u"Atsushi Yoshida <atsushi@example.com>", u"2011/08/19 10:47:17", u"Hello"},
     {"ruby-mail/spec/fixtures/emails/multi_charset/japanese_shift_jis.eml", u"test", u"xxxxxxx@docomo.ne.jp",
@@ -128,7 +130,44 @@ std::u16string first_non_empty_line(const std::u16string& body) {
   return {};
 }
 
+// The mails of data/mails, written for this test, read by hand. 05 and 06 are 04 with CR and
+// CR LF line ends: duplicates.
+const HandChecked kFixtures[] = {
+    {"01_jis.eml", u"テスト①", u"<keitai@example.ne.jp>", u"2010/03/16 15:18:44", u"テスト本文"},
+    {"02_folded.eml", u"長い件名の前半と後半", u"Taro YAMADA <taro@example.jp>", u"2011/01/17 15:56:25", u"本文です"},
+    {"03_mixed.eml", u"Re: TEST 試験  試験", u"Sato <sato@example.com>", u"2011/08/19 10:47:17", u"Hello"},
+    {"04_sjis.eml", u"test", u"hanako@example.jp", u"2014/05/28 17:18:19", u"さしすせそ"},
+};
+
+TEST(MailRun, FixtureMailsReadByHandAndASecondRunStoresNothing) {
+  testing::TempFolder folder;
+  const fs::path transfer = folder.path() / "transfer";
+  fs::create_directory(transfer);
+  for (const auto& entry : fs::directory_iterator(fs::path(KEL_TEST_DATA_DIR) / "mails"))
+    fs::copy_file(entry.path(), transfer / entry.path().filename());
+  const fs::path data = testing::make_data_file(folder.path());
+  testing::ScriptedUi ui;
+  const ImportCounts first = import_folder(data, transfer, ui);
+  EXPECT_EQ(first, (ImportCounts{4, 2, 0}));
+  EXPECT_EQ(testing::file_names(transfer), (std::vector<std::string>{"05_sjis_cr.eml", "06_sjis_crlf.eml"}));
+  const auto mails = testing::stored_mails(data);
+  ASSERT_EQ(mails.size(), std::size(kFixtures));
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    const HandChecked& c = kFixtures[i];
+    EXPECT_EQ(u8(mails[i].subject), u8(c.subject)) << c.file;
+    EXPECT_EQ(u8(mails[i].sender), u8(c.sender)) << c.file;
+    EXPECT_EQ(u8(mails[i].date), u8(c.date)) << c.file;
+    EXPECT_EQ(u8(first_non_empty_line(mails[i].body)), u8(c.first_line)) << c.file;
+    EXPECT_EQ(mails[i].formatno, 1) << c.file;
+  }
+  testing::ScriptedUi ui2;
+  EXPECT_EQ(import_folder(data, transfer, ui2), (ImportCounts{0, 2, 0}));
+  EXPECT_EQ(testing::file_names(transfer).size(), 2u);
+  EXPECT_EQ(testing::stored_mails(data).size(), std::size(kFixtures));
+}
+
 TEST(CorpusRun, JapaneseMessagesReadByHand) {
+  KEL_SKIP_WITHOUT_CORPUS("the import of real Japanese mails read by hand");
   testing::TempFolder folder;
   const fs::path transfer = folder.path() / "transfer";
   fs::create_directory(transfer);
@@ -137,10 +176,10 @@ TEST(CorpusRun, JapaneseMessagesReadByHand) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%02zu.eml", i);
-    fs::copy_file(testing::kCorpus / cases[i]->file, transfer / name);
+    fs::copy_file(corpus::file(cases[i]->file), transfer / name);
   }
   // The same mail with CR line ends: a duplicate of its LF twin.
-  fs::copy_file(testing::kCorpus / "sisimai-set-of-emails/maildir/mac/lhost-mfilter-01.eml", transfer / "99.eml");
+  fs::copy_file(corpus::file("sisimai-set-of-emails/maildir/mac/lhost-mfilter-01.eml"), transfer / "99.eml");
   const fs::path data = testing::make_data_file(folder.path());
   testing::ScriptedUi ui;
   const ImportCounts counts = import_folder(data, transfer, ui);

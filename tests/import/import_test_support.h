@@ -26,7 +26,6 @@ namespace kel::testing {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kCorpus = fs::path(KEL_SHARED_DIR) / "corpus";
 inline const fs::path kSourceRoot = fs::path(KEL_TEST_DATA_DIR) / ".." / ".." / "..";
 
 class TempFolder {

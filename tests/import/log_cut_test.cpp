@@ -55,7 +55,8 @@ TEST(ImportFormatCheck, CheckTextIsExactAndUnexpanded) {
   EXPECT_TRUE(f.takes(u"CrLfX"));
 }
 
-// The Parts' example: Subject: / NeXtItEm and EnDoFhEaDeR / EOF.
+// The subject rule's continuation marker and the body rule's header-end marker: Subject: /
+// NeXtItEm and EnDoFhEaDeR / EOF.
 TEST(CutLogText, SubjectWithContinuationAndBodyTwelveAfterTheCr) {
   const RuleTable rules = rules_of({{u"件名", u"Subject: ", u"NeXtItEm"}, {u"内容", u"EnDoFhEaDeR", u"EOF"}});
   const std::u16string text = u"From: a\r\nSubject: Hello\r\n world\r\nX-Y: 123456789 body";

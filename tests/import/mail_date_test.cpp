@@ -24,7 +24,7 @@ TEST_P(DateTextTest, GivesTheDateText) {
   EXPECT_EQ(u8(make_DateText(c.value)), u8(c.expected)) << u8(c.value);
 }
 
-// The forms the cut meets, from the Parts' examples and from real mail.
+// The forms the cut meets, in the date fields of real mail and of the mail programs we read.
 INSTANTIATE_TEST_SUITE_P(
     Forms, DateTextTest,
     ::testing::Values(

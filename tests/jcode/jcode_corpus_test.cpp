@@ -1,6 +1,6 @@
-// Real mails from the shared corpus: the import's path (conv_JisToSjis over the whole file, then
-// decode_EncodedWords) on ISO-2022-JP headers and bodies, checked against texts read by hand, and
-// every JIS line of the corpus checked against glibc's decoder.
+// Real mails: the import's path (conv_JisToSjis over the whole file, then decode_EncodedWords) on
+// ISO-2022-JP headers and bodies, checked against texts read by hand, and every JIS line checked
+// against glibc's decoder; first on the mails of data/, then on the shared corpus when it is there.
 
 #include <iconv.h>
 
@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "corpus.h"
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = fs::path(KEL_SHARED_DIR) / "corpus";
+const fs::path kData = fs::path(KEL_TEST_DATA_DIR);
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,7 +42,32 @@ struct MailCase {
   const char* expected;  // a passage of the decoded mail, as UTF-8
 };
 
+TEST(JcodeMails, FixtureMailsDecodeToTheTextsReadByHand) {
+  static const MailCase cases[] = {
+      // Upper- and lower-case encoded words, a word inside quotes, NEC row 13 in a word.
+      {"jis_lf.eml", "From: 山田太郎 <taro@example.jp>\nTo: \"花子\" <hanako@example.jp>\n"},
+      // Folded subject: each word decoded, the folding between them kept.
+      {"jis_lf.eml", "Subject: 試験の件名①\n 続きの行\n"},
+      {"jis_lf.eml", " filename=\"添付.txt\"\n"},
+      // NEC row 13 and the NEC-selected IBM rows read as CP932 does.
+      {"jis_lf.eml", "\n本文の一行目です②ⅱ\n二行目 and ASCII\n"},
+      // A CR LF file keeps its line breaks.
+      {"jis_crlf.eml", "Subject: 試験の件名①\r\n 続きの行\r\n"},
+      {"jis_crlf.eml", "\r\n本文の一行目です②ⅱ\r\n二行目 and ASCII\r\n"},
+      // Quoted-printable: "=1B$B" escapes decoded, "=3D" outside kanji and soft breaks kept.
+      {"jis_quoted_printable.eml", "<p class=3D\"x\">テストです<img src=3D\"cid:a@example.j=\r\np\">"},
+  };
+  for (const MailCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = kData / c.file;
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_NE(import_text(read_file(path)).find(c.expected), std::string::npos) << c.expected << "\nin:\n"
+                                                                                << import_text(read_file(path));
+  }
+}
+
 TEST(JcodeCorpus, RealMailsDecodeToTheTextsReadByHand) {
+  KEL_SKIP_WITHOUT_CORPUS("real ISO-2022-JP mails decoded to texts read by hand");
   static const MailCase cases[] = {
       {"jpmobile/spec/unit/email-fixtures/docomo-jis.eml", "Subject: テスト\n"},
       {"jpmobile/spec/unit/email-fixtures/docomo-jis.eml", "\nテスト本文\n"},
@@ -67,19 +93,21 @@ TEST(JcodeCorpus, RealMailsDecodeToTheTextsReadByHand) {
   };
   for (const MailCase& c : cases) {
     SCOPED_TRACE(c.file);
-    const fs::path path = kCorpus / c.file;
+    const fs::path path = corpus::file(c.file);
     ASSERT_TRUE(fs::exists(path)) << path;
     EXPECT_NE(import_text(read_file(path)).find(c.expected), std::string::npos) << c.expected;
   }
 }
 
-// Every line of the corpus that holds an ISO-2022-JP kanji run and ends back in Roman/ASCII
+// Every line of the files under `folder` that holds an ISO-2022-JP kanji run and ends back in Roman/ASCII
 // converts as glibc converts it (lines that glibc rejects, such as emoji escapes, are skipped).
-TEST(JcodeCorpus, JisLinesAgreeWithGlibc) {
+// Gives the number of lines compared.
+std::size_t compare_JisLinesWithGlibc(const fs::path& folder) {
   const iconv_t cd = iconv_open("CP932", "ISO-2022-JP");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   std::size_t compared = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file() || entry.file_size() > 4'000'000) continue;
     const std::string bytes = read_file(entry.path());
     if (bytes.find("\x1B$B") == std::string::npos) continue;
@@ -103,7 +131,14 @@ TEST(JcodeCorpus, JisLinesAgreeWithGlibc) {
     }
   }
   iconv_close(cd);
-  EXPECT_GT(compared, 0u) << "no JIS lines found under " << kCorpus;
+  return compared;
+}
+
+TEST(JcodeMails, FixtureJisLinesAgreeWithGlibc) { EXPECT_GE(compare_JisLinesWithGlibc(kData), 4u); }
+
+TEST(JcodeCorpus, JisLinesAgreeWithGlibc) {
+  KEL_SKIP_WITHOUT_CORPUS("every JIS line of the real mails compared with glibc");
+  EXPECT_GT(compare_JisLinesWithGlibc(corpus::folder()), 0u) << "no JIS lines found under " << corpus::folder();
 }
 
 }  // namespace

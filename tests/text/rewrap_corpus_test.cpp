@@ -1,15 +1,18 @@
-// The re-wrap over real mails of the shared corpus: Shift JIS files as they are, JIS files after
-// the JIS to Shift JIS conversion, line ends made CR LF as the mail reader does.
+// The re-wrap over real mails: the mails of data/ and, when it is there, the shared corpus; Shift
+// JIS files as they are, JIS files after the JIS to Shift JIS conversion, line ends made CR LF as the
+// mail reader does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "rewrap_properties.h"
@@ -20,7 +23,8 @@
 namespace kel {
 namespace {
 
-const std::string kCorpus = std::string(KEL_SHARED_DIR) + "/corpus/";
+namespace fs = std::filesystem;
+const std::string kData = std::string(KEL_TEST_DATA_DIR) + "/";
 
 std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +57,7 @@ struct CorpusMail {
 };
 
 std::vector<CorpusMail> corpus_mails() {
-  std::ifstream index(kCorpus + "INDEX.tsv");
+  std::ifstream index(corpus::file("INDEX.tsv"));
   std::string line;
   std::vector<CorpusMail> mails;
   if (!std::getline(index, line)) return mails;
@@ -75,7 +79,7 @@ std::vector<CorpusMail> corpus_mails() {
     const std::vector<std::string> cells = split(line);
     if (cell(cells, "is_msg") != "1") continue;
     CorpusMail mail;
-    mail.file = cell(cells, "file");
+    mail.file = corpus::file(cell(cells, "file")).string();
     mail.bytes = std::stoul(cell(cells, "bytes"));
     mail.jis = cell(cells, "body_jis_raw") == "1" || cell(cells, "qp_esc") == "1";
     mails.push_back(mail);
@@ -84,15 +88,16 @@ std::vector<CorpusMail> corpus_mails() {
 }
 
 std::u16string mail_text(const CorpusMail& mail) {
-  std::u16string text = cp932::decode(read_bytes(kCorpus + mail.file));
+  std::u16string text = cp932::decode(read_bytes(mail.file));
   if (mail.jis) text = conv_JisToSjis(text);
   return with_crlf(text);
 }
 
-TEST(RewrapCorpus, RealMailsKeepTheirCharactersAndWidths) {
-  const std::vector<CorpusMail> mails = corpus_mails();
-  ASSERT_GT(mails.size(), 1000u) << "corpus index not found under " << kCorpus;
-  int jis_mails_with_kanji = 0;  // shows that the JIS bodies were really converted
+// Re-wraps every mail at several widths: the promises of the re-wrap hold, and small mails come out
+// as the literal reading of the rules gives them. Counts the JIS mails that held kanji (which shows
+// that the JIS bodies were really converted). Stops at the first mail that fails.
+void check_RewrapOfMails(const std::vector<CorpusMail>& mails, int& jis_mails_with_kanji) {
+  jis_mails_with_kanji = 0;
   for (const CorpusMail& mail : mails) {
     const std::u16string text = mail_text(mail);
     if (mail.jis && std::any_of(text.begin(), text.end(), [](char16_t c) { return cp932::is_double_byte(c); })) {
@@ -110,16 +115,46 @@ TEST(RewrapCorpus, RealMailsKeepTheirCharactersAndWidths) {
       }
     }
   }
+}
+
+TEST(RewrapMails, FixtureMailsKeepTheirCharactersAndWidths) {
+  const std::vector<CorpusMail> mails = {{kData + "sjis_body.eml", 0, false}, {kData + "jis_body.eml", 0, true}};
+  for (const CorpusMail& mail : mails) ASSERT_TRUE(fs::exists(mail.file)) << mail.file;
+  int jis_mails_with_kanji = 0;
+  check_RewrapOfMails(mails, jis_mails_with_kanji);
+  EXPECT_EQ(jis_mails_with_kanji, 1);
+}
+
+TEST(RewrapCorpus, RealMailsKeepTheirCharactersAndWidths) {
+  KEL_SKIP_WITHOUT_CORPUS("the re-wrap of every real mail at four widths");
+  const std::vector<CorpusMail> mails = corpus_mails();
+  ASSERT_GT(mails.size(), 1000u) << "corpus index not readable under " << corpus::folder();
+  int jis_mails_with_kanji = 0;
+  check_RewrapOfMails(mails, jis_mails_with_kanji);
   EXPECT_GT(jis_mails_with_kanji, 30);
 }
 
-// A Shift JIS body with short lines, blank lines and sentence ends, worked out by hand.
-TEST(RewrapCorpus, ShiftJisMailBody) {
-  const std::u16string text = with_crlf(
-      cp932::decode(read_bytes(kCorpus + "ruby-mail/spec/fixtures/emails/multi_charset/japanese_shift_jis.eml")));
+std::u16string body_of(const std::string& file) {
+  const std::u16string text = with_crlf(cp932::decode(read_bytes(file)));
   const std::size_t header_end = text.find(u"\r\n\r\n");
-  ASSERT_NE(header_end, std::u16string::npos);
-  const std::u16string body = text.substr(header_end + 4);
+  return header_end == std::u16string::npos ? std::u16string() : text.substr(header_end + 4);
+}
+
+// A Shift JIS body with short lines, blank lines and sentence ends, worked out by hand.
+TEST(RewrapMails, ShiftJisMailBody) {
+  const std::u16string body = body_of(kData + "sjis_body.eml");
+  ASSERT_EQ(test::show(body),
+            test::show(test::T("さしすせそ↵↵これは折り返しの試験用の文章です。↵↵どうぞよろしくお願いいたします！↵")));
+  EXPECT_EQ(test::show(mojisuu_henkan_sub(body, 10, 0)),
+            test::show(test::T("さしすせそ↵これは折り返しの試験↵用の文章です。↵どうぞよろしくお願い↵いたします！↵")));
+  EXPECT_EQ(test::show(mojisuu_henkan_sub(body, 38, 0)),
+            test::show(test::T("さしすせそ↵これは折り返しの試験用の文章です。↵どうぞよろしくお願いいたします！↵")));
+}
+
+TEST(RewrapCorpus, ShiftJisMailBody) {
+  KEL_SKIP_WITHOUT_CORPUS("the re-wrap of a real Shift JIS mail worked out by hand");
+  const std::u16string body =
+      body_of(corpus::file("ruby-mail/spec/fixtures/emails/multi_charset/japanese_shift_jis.eml").string());
   ASSERT_EQ(
       test::show(body),
       test::show(test::T("あいうえお↵↵このメールはテスト用のメールです。↵↵今後ともよろしくお願い申し上げます！↵")));

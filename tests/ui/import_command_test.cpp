@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
+#include <vector>
 
+#include "corpus.h"
 #include "import/import_driver.h"
 #include "jcode/utf8.h"
 #include "ui/browser/progress_panel.h"
@@ -124,18 +126,33 @@ TEST_F(ImportCommandTest, StopEndsTheRunAfterTheCurrentFileAndTheNextRunTakesThe
   EXPECT_EQ(log()->count_text()->text(), QString::number(kFiles) + "/" + QString::number(kFiles));
 }
 
-TEST_F(ImportCommandTest, RealJapaneseMailsOfTheSampleCorpusAreStored) {
-  const fs::path corpus = fs::path(KEL_SHARED_DIR) / "corpus";
-  const char* samples[] = {"jpmobile/spec/unit/email-fixtures/pc-mail-single.eml",
-                           "jpmobile/spec/unit/email-fixtures/docomo-jis.eml",
-                           "joruri-mail/test/fixtures/emails/charset/iso-2022-jp.eml",
-                           "joruri-mail/test/fixtures/emails/charset/shift-jis.eml"};
+// Copies mail files into the transfer folder; gives how many were copied.
+int copy_Mails(const std::vector<fs::path>& files, const fs::path& transfer) {
   int copied = 0;
-  for (const char* sample : samples) {
-    if (!fs::exists(corpus / sample)) continue;
-    fs::copy_file(corpus / sample, transfer_dir() / ("sample" + std::to_string(copied++) + ".eml"));
+  for (const fs::path& file : files) {
+    if (!fs::exists(file)) continue;
+    fs::copy_file(file, transfer / ("sample" + std::to_string(copied++) + ".eml"));
   }
-  if (copied == 0) GTEST_SKIP() << "sample corpus not found";
+  return copied;
+}
+
+TEST_F(ImportCommandTest, JapaneseMailsWrittenForTheTestsAreStored) {
+  const fs::path mails = fs::path(KEL_TEST_DATA_DIR).parent_path().parent_path() / "import" / "data" / "mails";
+  ASSERT_EQ(copy_Mails({mails / "01_jis.eml", mails / "02_folded.eml", mails / "04_sjis.eml"}, transfer_dir()), 3);
+  log()->action("menu_log")->trigger();
+  EXPECT_EQ(counts_shown(), u"登録 : 3　重複 : 0　エラー : 0");
+  EXPECT_EQ(log()->view_count(), 3);
+  EXPECT_FALSE(log()->field_box(1)->text().isEmpty());
+}
+
+TEST_F(ImportCommandTest, RealJapaneseMailsOfTheSampleCorpusAreStored) {
+  KEL_SKIP_WITHOUT_CORPUS("the import command on real Japanese mails");
+  const int copied = copy_Mails({corpus::file("jpmobile/spec/unit/email-fixtures/pc-mail-single.eml"),
+                                 corpus::file("jpmobile/spec/unit/email-fixtures/docomo-jis.eml"),
+                                 corpus::file("joruri-mail/test/fixtures/emails/charset/iso-2022-jp.eml"),
+                                 corpus::file("joruri-mail/test/fixtures/emails/charset/shift-jis.eml")},
+                                transfer_dir());
+  ASSERT_EQ(copied, 4);
   log()->action("menu_log")->trigger();
   const std::u16string shown = counts_shown();
   ASSERT_FALSE(shown.empty());
