@@ -32,9 +32,11 @@ std::string read_input(const std::string& path) {
 }
 
 void write_output(const std::string& bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-    throw Failure("cannot write standard output");
-  std::fflush(stdout);
+  // The flush is checked too: a short output sits in the buffer until then, and a full device
+  // reports itself only there.
+  if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+      std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
 }  // namespace kel::cli

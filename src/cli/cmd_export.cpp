@@ -5,6 +5,8 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_io.h"
+#include "cli/cli_terminal_ui.h"
+#include "cli/data_file_arg.h"
 #include "db/database.h"
 #include "jcode/utf8.h"
 
@@ -18,10 +20,13 @@ constexpr const char* kHelp =
     "fields (ID, 差出人, 日時, 宛先, ＣＣ, 件名, 内容, Flg, formatno), as UTF-8 on standard output.\n"
     "Dates are written as 'YYYY-MM-DD HH:MM:SS', Flg as true or false.\n"
     "  tsv (default): a header line with the field names, then one line per record, fields\n"
-    "       separated by TAB; Null is empty; inside a value \\ is written \\\\, TAB \\t, CR \\r and\n"
-    "       LF \\n, so every record stays on one line.\n"
+    "       separated by TAB; Null is empty; inside a value \\ is written \\\\, TAB \\t, CR \\r,\n"
+    "       LF \\n and NUL \\u0000, so every record stays on one line of text.\n"
     "  json: one array of objects keyed by field name, one record per line; Null is null.\n"
-    "Exit status 0 on success, 1 for a usage error, 2 when FILE cannot be read as a data file.\n";
+    "FILE is checked as the desktop program checks a data file it opens (\".mdb\", the data-file\n"
+    "test, not the template Kel.org); its messages go to standard error.\n"
+    "Exit status 0 on success, 1 for a usage error, 2 when FILE cannot be read as a data file or\n"
+    "standard output cannot be written whole (a full disk, a closed pipe).\n";
 
 enum class Format { Tsv, Json };
 
@@ -51,6 +56,9 @@ void append_tsv(std::string& out, const std::string& text) {
         break;
       case '\n':
         out += "\\n";
+        break;
+      case '\0':
+        out += "\\u0000";  // as the JSON form writes it: a line of text never holds a NUL byte
         break;
       default:
         out.push_back(c);
@@ -133,10 +141,12 @@ int run_export(const std::vector<std::string>& args) {
   }
   if (file.empty()) throw UsageError("expects one FILE (see --help)");
 
+  TerminalUi ui(stderr);
+  const std::u16string path = check_DataFileArg(file, program_home(), ui, DataFileUse::Read);
   db::Database db;
   db::RecordSet set;
   try {
-    db = db::Database::open(file, db::OpenOptions{.read_only = true});
+    db = db::Database::open(to_fs_path(path), db::OpenOptions{.read_only = true});
     set = db.open_record_set(u"ログ", db::RecordSetType::Dynaset);
   } catch (const db::DbError& e) {
     throw Failure(file + ": " + utf8::from_utf16(e.description()));

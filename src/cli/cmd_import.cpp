@@ -16,6 +16,7 @@
 #include "app/program_home.h"
 #include "app/settings_files.h"
 #include "cli/cli_command.h"
+#include "cli/data_file_arg.h"
 #include "core/user_interface.h"
 #include "datafiles/data_files.h"
 #include "import/import_driver.h"
@@ -83,9 +84,15 @@ class TerminalUi final : public UserInterface {
     std::fprintf(stderr, "\n%s\n", for_terminal(text).c_str());
     Answer answer = Answer::Yes;
     switch (on_error_) {
-      case OnError::Continue: answer = Answer::Yes; break;
-      case OnError::Stop: answer = Answer::No; break;
-      case OnError::Ask: answer = ask(); break;
+      case OnError::Continue:
+        answer = Answer::Yes;
+        break;
+      case OnError::Stop:
+        answer = Answer::No;
+        break;
+      case OnError::Ask:
+        answer = ask();
+        break;
     }
     std::fprintf(stderr, "%s\n", answer == Answer::Yes ? "-> はい (continue)" : "-> いいえ (stop)");
     std::fflush(stderr);
@@ -214,17 +221,8 @@ int run_import(const std::vector<std::string>& args) {
 
   TerminalUi ui(on_error);
   datafiles::DataFiles files(ui, settings, home);
-  if (data_arg) {
-    if (files.open_DataFile(absolute_path(*data_arg)) != 0) return kExitFailure;
-  } else {
-    files.open_StartFile();
-    if (!files.is_open()) {
-      std::fprintf(stderr, "kelkel-cli import: no data file could be opened\n");
-      return kExitFailure;
-    }
-  }
-  const std::u16string transfer =
-      transfer_arg ? with_trailing_slash(absolute_path(*transfer_arg)) : settings.TensouHld;
+  open_CommandDataFile(files, data_arg, ui, DataFileUse::Write);
+  const std::u16string transfer = transfer_arg ? with_trailing_slash(absolute_path(*transfer_arg)) : settings.TensouHld;
 
   struct sigaction action {};
   action.sa_handler = request_stop;

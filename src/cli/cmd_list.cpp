@@ -69,7 +69,7 @@ int run_list(const std::vector<std::string>& args) {
       throw UsageError("unknown argument '" + a + "' (see kelkel-cli list --help)");
     }
   }
-  SearchSession session(data_arg);
+  SearchSession session(data_arg, DataFileUse::Read);
   db::RecordSet& base = session.files().baseSet();
   try {
     base.set_sort(u"[" + sort_field + u"] " + (descending ? u"Desc" : u"Asc"));

@@ -7,6 +7,8 @@
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
 #include "datafiles/data_files.h"
+#include "db/messages.h"
+#include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
@@ -17,6 +19,7 @@ constexpr const char* kHelp =
     "\n"
     "Makes the data file FILE as a byte copy of the template Kel.org of the program home (the\n"
     "folder of the executable, or $KELKEL_HOME). A file that already exists is left as it is.\n"
+    "FILE must end in \".mdb\" (any letter case).\n"
     "Exit status 0 when FILE exists afterwards, 2 when the template is missing or FILE cannot be\n"
     "made (the message says which).\n";
 
@@ -27,6 +30,11 @@ int run_new(const std::vector<std::string>& args) {
   AppSettings settings = default_AppSettings(home);
   datafiles::DataFiles files(ui, settings, home);
   const std::u16string path = utf8::to_utf16(std::filesystem::absolute(args[0]).string());
+  // A data file is known by its extension; any other name would never open as one.
+  if (!ends_with_IgnoringCase(path, u".mdb")) {
+    ui.message(db::wrong_extension_message(path), MessageIcon::None);
+    return kExitFailure;
+  }
   return files.New_File(path).empty() ? kExitFailure : kExitOk;
 }
 

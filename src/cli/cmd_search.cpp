@@ -79,7 +79,7 @@ int run_search(const std::vector<std::string>& args) {
   }
   if (!mode) throw UsageError("give one of --and, --or and --eq (see kelkel-cli search --help)");
 
-  SearchSession session(data_arg);
+  SearchSession session(data_arg, DataFileUse::Write);
   datafiles::DataFiles& files = session.files();
   NullProgressView view;
   ProgressBar bar(view);

@@ -3,7 +3,6 @@
 // desktop program opens it (--data FILE, or the start data file of the settings).
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "app/settings_files.h"
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
+#include "cli/data_file_arg.h"
 #include "datafiles/data_files.h"
 #ifdef KEL_HAVE_SETTINGS_STORE
 #include "app/store/settings_store.h"
@@ -24,7 +24,8 @@ namespace kel::cli {
 class SearchSession {
  public:
   // Messages go to standard error. Throws Failure when no data file could be opened.
-  explicit SearchSession(const std::optional<std::string>& data_arg)
+  // `use`: Write for a command that marks hits in the file, Read for one that only reads it.
+  SearchSession(const std::optional<std::string>& data_arg, DataFileUse use)
       : home_(program_home()), settings_(default_AppSettings(home_)), ui_(stderr) {
 #ifdef KEL_HAVE_SETTINGS_STORE
     load_Settings(home_, settings_, display_, std::nullopt);
@@ -32,15 +33,7 @@ class SearchSession {
     load_SettingsFiles(home_, settings_, display_, std::nullopt);
 #endif
     files_ = std::make_unique<datafiles::DataFiles>(ui_, settings_, home_);
-    if (data_arg) {
-      std::error_code ec;
-      const std::filesystem::path p = std::filesystem::absolute(*data_arg, ec);
-      if (files_->open_DataFile(from_fs_path(ec ? std::filesystem::path(*data_arg) : p)) != 0)
-        throw Failure("the data file cannot be opened");
-    } else {
-      files_->open_StartFile();
-      if (!files_->is_open()) throw Failure("no data file could be opened");
-    }
+    open_CommandDataFile(*files_, data_arg, ui_, use);
   }
   ~SearchSession() { files_->close_DataFile(); }
 

@@ -1,5 +1,7 @@
 #include "datafiles/data_files.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -7,6 +9,7 @@
 #include "app/recent_files.h"
 #include "db/compaction.h"
 #include "db/data_file.h"
+#include "db/db_error.h"
 #include "db/messages.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
@@ -307,10 +310,36 @@ bool DataFiles::delete_DataFile(const TreeEntry& node) {
 
 // ---- Compaction and repair
 
+namespace {
+
+// The engine's output goes into a folder of its own beside the data file (same file system, so
+// the final rename stays atomic), made fresh for each run: no name a person may have given a file
+// ("KelNEW.mdb" is an ordinary data file name) is ever written or deleted. Folders left by an
+// interrupted run carry the prefix and are deleted by the next run.
+constexpr std::string_view kWorkFolderPrefix = ".kelkel-compact-";
+
+void remove_LeftoverWorkFolders(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(kWorkFolderPrefix, 0) == 0 && it->is_directory(ec))
+      leftovers.push_back(it->path());
+  for (const fs::path& p : leftovers) fs::remove_all(p, ec);
+}
+
+}  // namespace
+
 CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progress) {
   CompactionResult result;
   RecentFiles& recent = settings_.recentFiles;
   if (recent.currentRecent < 0) return result;
+  // A file that may not be written is refused before anything happens, as the import meets it.
+  if (is_read_only_file(to_fs_path(recent[recent.currentRecent]))) {
+    result.ran = true;
+    result.error = describe_error(err::kReadOnly);
+    ui_.message(compaction_failed_message(result.error));
+    return result;
+  }
   const std::u16string scratch = scratch_path();
   if (!file_exists(scratch) && New_File(scratch).empty()) return result;
   result.ran = true;
@@ -321,11 +350,15 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
   const std::u16string data = recent[recent.currentRecent];
   const std::u16string base = without_extension(data);
   const fs::path data_path = to_fs_path(data);
-  const fs::path new_path = to_fs_path(base + u"NEW.mdb");
   const fs::path backup_path = to_fs_path(base + u".BAK");
+  fs::path work_folder;
   try {
     std::error_code ec;
-    if (fs::exists(new_path, ec)) fs::remove(new_path);
+    remove_LeftoverWorkFolders(data_path.parent_path());
+    std::string pattern = (data_path.parent_path() / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw_error(err::kCannotOpen, from_fs_path(data_path.parent_path()));
+    work_folder = pattern;
+    const fs::path new_path = work_folder / "rebuilt.mdb";
     if (fs::exists(backup_path, ec)) fs::remove(backup_path);
     bool salvaged = false;
     if (mode == 1) {
@@ -352,11 +385,11 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
   } catch (const fs::filesystem_error& e) {
     result.error = utf8::to_utf16(e.what());
   }
-  if (!result.succeeded) {
+  if (!work_folder.empty()) {
     std::error_code ec;
-    fs::remove(new_path, ec);
-    ui_.message(compaction_failed_message(result.error));
+    fs::remove_all(work_folder, ec);
   }
+  if (!result.succeeded) ui_.message(compaction_failed_message(result.error));
 
   close_DataFile();
   open_DataFile(recent[recent.currentRecent]);

@@ -106,7 +106,9 @@ class DataFiles {
   // removes the node and selects the node of seldata). The open data file is never deleted.
   bool delete_DataFile(const TreeEntry& node);
 
-  // "データの圧縮(&C)" (mode 0) and "データの修復(&R)" (mode 1).
+  // "データの圧縮(&C)" (mode 0) and "データの修復(&R)" (mode 1). A data file that may not be written
+  // is refused with the engine's read-only message. The rebuilt file is made in a fresh work
+  // folder beside the data file; the previous file becomes base & ".BAK".
   CompactionResult compact_DataFile(int mode, const ProgressHook& progress = {});
 
  private:

@@ -269,6 +269,15 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
       if (rc != SQLITE_DONE) from.fail(rc);
     }
     to.exec("BEGIN");
+    // The template gives the schema only: the rebuilt file holds exactly the damaged file's rows.
+    {
+      std::vector<std::string> template_tables;
+      RawStatement s(to, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+      while (sqlite3_step(s.stmt) == SQLITE_ROW)
+        template_tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)));
+      for (const std::string& table : template_tables)
+        to.exec("DELETE FROM " + quote_identifier(utf8::to_utf16(table)));
+    }
     for (const auto& [name, create_sql] : tables) {
       std::vector<std::string> target_columns = column_names(to, name);
       if (target_columns.empty()) {

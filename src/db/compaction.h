@@ -1,7 +1,7 @@
 #pragma once
 // Compaction and repair of a closed data file with the engine: VACUUM INTO a new file; repair
 // first checks the file's integrity and either rebuilds its indexes (sound) or salvages every
-// readable row of every table into a fresh copy of the template (damaged).
+// readable row of every table into an emptied copy of the template (damaged).
 
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +24,9 @@ struct RepairOutcome {
 };
 
 // Repairs `path` so that a compaction can follow: a sound file gets its indexes rebuilt in place
-// (and `target` stays absent); a damaged file's readable rows go into `target`, a fresh copy of
-// `template_path` (same IDs), and `target` is what the compaction should use. Throws DbError when
+// (and `target` stays absent); a damaged file's readable rows, and only those, go into `target`, a
+// copy of `template_path` emptied of its rows (same IDs), and `target` is what the compaction
+// should use. Throws DbError when
 // the file cannot be read at all (its schema is unreadable); the file is not changed then.
 RepairOutcome repair_database(const std::filesystem::path& path, const std::filesystem::path& template_path,
                               const std::filesystem::path& target, const CompactProgress& progress = {});

@@ -1,10 +1,19 @@
 #include "db/data_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "db/messages.h"
 
 namespace kel::db {
 
 bool has_sender_field(const RecordSet& log_set) { return log_set.field_index(u"差出人") >= 0; }
+
+bool is_read_only_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 DataFileTest test_data_file(const std::filesystem::path& path, std::u16string_view shown_path) {
   DataFileTest result;

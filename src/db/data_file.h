@@ -25,6 +25,11 @@ struct DataFileTest {
 // True when "ログ"'s fields include "差出人" (ignoring case); the record transfer repeats this.
 bool has_sender_field(const RecordSet& log_set);
 
+// True when the file may not be written: no write permission for this process, or (for a process
+// that may write anything, such as root) no write bit at all in its mode. A missing file is not
+// read-only.
+bool is_read_only_file(const std::filesystem::path& path);
+
 // Runs the whole test on a file (opened and closed again). `shown_path` is the path as the
 // messages show it.
 DataFileTest test_data_file(const std::filesystem::path& path, std::u16string_view shown_path);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "app/recent_files.h"
 #include "data_files_fixture.h"
+#include "db/db_error.h"
 #include "db/messages.h"
 
 namespace kel::datafiles::test {
@@ -103,18 +107,50 @@ TEST_F(Compaction, TwoRunsInARowLeaveTheRebuiltFileAndTheLastBackup) {
   EXPECT_EQ(row_count(data_fs("Kel.BAK")), 10);  // the second run's backup is the first run's result
 }
 
-TEST_F(Compaction, ALeftoverNewFileIsDeletedFirstAndTheNameKeepsItsCase) {
+TEST_F(Compaction, APersonsFilesBesideTheDataFileAreKeptAndTheNameKeepsItsCase) {
   make_data_file("Mixed.Mdb", 5);
-  write_bytes(data_fs("MixedNEW.mdb"), "left over by an interrupted run");
+  // "MixedNEW.mdb" is an ordinary name for a data file of one's own.
+  make_data_file("MixedNEW.mdb", 7);
   write_bytes(data_fs("Mixed.BAK"), "old backup");
+  // What an interrupted run left in its work folder goes.
+  fs::create_directories(data_fs(".kelkel-compact-AbC123"));
+  write_bytes(data_fs(".kelkel-compact-AbC123") / "rebuilt.mdb", "left over by an interrupted run");
   ASSERT_TRUE(files_->dbopen(data_path("Mixed.Mdb")));
-  CompactionResult r = files_->compact_DataFile(0);
-  EXPECT_TRUE(r.succeeded);
-  EXPECT_FALSE(fs::exists(data_fs("MixedNEW.mdb")));
-  EXPECT_TRUE(fs::exists(data_fs("Mixed.Mdb")));
-  EXPECT_EQ(row_count(data_fs("Mixed.Mdb")), 5);
-  EXPECT_EQ(row_count(data_fs("Mixed.BAK")), 5);
-  EXPECT_EQ(files_->TreeView().size(), 2u);  // only the data file is listed
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CompactionResult r = files_->compact_DataFile(mode);
+    EXPECT_TRUE(r.succeeded);
+    EXPECT_EQ(row_count(data_fs("MixedNEW.mdb")), 7);
+    EXPECT_TRUE(fs::exists(data_fs("Mixed.Mdb")));
+    EXPECT_EQ(row_count(data_fs("Mixed.Mdb")), 5);
+    EXPECT_EQ(row_count(data_fs("Mixed.BAK")), 5);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data_fs(""))) {
+      const std::string name = e.path().filename().string();
+      if (!name.ends_with("-wal") && !name.ends_with("-shm")) names.push_back(name);  // of the open file
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mixed.BAK", "Mixed.Mdb", "MixedNEW.mdb"}));
+  }
+  EXPECT_EQ(files_->TreeView().size(), 3u);  // the two data files are listed
+}
+
+TEST_F(Compaction, AReadOnlyDataFileIsRefusedAndStaysAsItWas) {
+  make_data_file("Kel.mdb", 5);
+  ASSERT_TRUE(files_->dbopen(data_path("Kel.mdb")));
+  ::chmod(data_fs("Kel.mdb").c_str(), 0444);
+  const std::string before = read_bytes(data_fs("Kel.mdb"));
+  for (int mode : {0, 1}) {
+    ui_.messages.clear();
+    CompactionResult r = files_->compact_DataFile(mode);
+    EXPECT_FALSE(r.succeeded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0], u"処理を中断します。\r\n" + describe_error(err::kReadOnly));
+    EXPECT_TRUE(read_bytes(data_fs("Kel.mdb")) == before);
+    EXPECT_EQ(fs::status(data_fs("Kel.mdb")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_FALSE(fs::exists(data_fs("Kel.BAK")));
+    EXPECT_EQ(files_->bound_path(), data_path("Kel.mdb"));
+  }
 }
 
 TEST_F(Compaction, RepairOfASoundFileRebuildsItsIndexes) {
@@ -130,6 +166,14 @@ TEST_F(Compaction, RepairOfASoundFileRebuildsItsIndexes) {
 TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) {
   const int mails = 400;
   make_data_file("Kel.mdb", mails);
+  std::int64_t own_formats = 0, own_names = 0;
+  {
+    Database db = Database::open(data_fs("Kel.mdb"));
+    db.execute("DELETE FROM format WHERE rowid = (SELECT max(rowid) FROM format)");
+    db.execute("DELETE FROM 名称 WHERE rowid = (SELECT min(rowid) FROM 名称)");
+    own_formats = db.open_record_set(u"format").record_count();
+    own_names = db.open_record_set(u"名称").record_count();
+  }
   std::vector<LeafPage> leaves = log_leaf_pages(data_fs("Kel.mdb"));
   ASSERT_GT(leaves.size(), 10u);
   const LeafPage hit = leaves[leaves.size() / 2];
@@ -161,11 +205,11 @@ TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) 
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(read_bytes(data_fs("Kel.BAK")).substr(100) == damaged);
   EXPECT_TRUE(integrity_ok(data_fs("Kel.mdb")));
-  std::int64_t other_rows = 0;  // the file's own import formats and names
-  {
-    Database original = Database::open(template_file(), OpenOptions{.read_only = true});
-    other_rows = original.open_record_set(u"format").record_count() + original.open_record_set(u"名称").record_count();
-  }
+  // The file's own import formats and names (one format row and one name row fewer than the
+  // template's): exactly those come back, none of the template's are added.
+  const std::int64_t other_rows = own_formats + own_names;
+  EXPECT_EQ(files_->dataDb().open_record_set(u"format").record_count(), own_formats);
+  EXPECT_EQ(files_->dataDb().open_record_set(u"名称").record_count(), own_names);
   // Every row but those of the overwritten page.
   EXPECT_EQ(repaired.rows_salvaged, mails - hit.rows + other_rows);
   EXPECT_EQ(files_->baseSet().record_count(), mails - hit.rows);
