@@ -15,6 +15,7 @@
 
 namespace kel::cli::test {
 
+using namespace kel::db;
 using namespace kel::db::test;
 
 struct CliResult {
