@@ -174,11 +174,16 @@ inline std::u16string decode_words(std::u16string_view t) {
       out += t.substr(start);
       break;
     }
-    out += t.substr(start, w - start);
     const std::size_t s = t.find(u"?=", w + 16);
-    const std::size_t end = s == std::u16string_view::npos ? t.size() : s;
-    out += jis_to_sjis(base64_decode(t.substr(w + 16, end - (w + 16))));
-    start = s == std::u16string_view::npos ? t.size() : s + 2;
+    const std::size_t line_end = t.find_first_of(u"\r\n", w + 16);
+    if (s == std::u16string_view::npos || line_end < s) {  // no "?=" on the word's line: no word
+      out += t.substr(start, w + 16 - start);
+      start = w + 16;
+      continue;
+    }
+    out += t.substr(start, w - start);
+    out += jis_to_sjis(base64_decode(t.substr(w + 16, s - (w + 16))));
+    start = s + 2;
   }
   return out;
 }

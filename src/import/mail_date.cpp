@@ -100,9 +100,9 @@ enum class TokenKind : std::uint8_t { Number, Word, Punct };
 
 struct Token {
   TokenKind kind;
-  char16_t punct = 0;       // Punct: the character
-  int value = 0;            // Number: value, saturated; Word: month 1..12, or a kWord* code
-  int digits = 0;           // Number: count of digits
+  char16_t punct = 0;  // Punct: the character
+  int value = 0;       // Number: value, saturated; Word: month 1..12, or a kWord* code
+  int digits = 0;      // Number: count of digits
   bool blank_before = false;
   bool used = false;
 };
@@ -110,16 +110,38 @@ struct Token {
 constexpr int kWordOther = 0;
 constexpr int kWordAm = 100;
 constexpr int kWordPm = 101;
+constexpr int kWordEra = 200;  // + index into kEras
+
+// The Japanese eras a mail date may be written in: name, the year of its first year (元年), and
+// its last year number.
+struct Era {
+  View name;
+  int first_year;
+  int last_number;
+};
+constexpr std::array<Era, 5> kEras = {Era{u"明治", 1868, 45}, Era{u"大正", 1912, 15}, Era{u"昭和", 1926, 64},
+                                      Era{u"平成", 1989, 31}, Era{u"令和", 2019, 99}};
+
+// The era whose name starts at t[i], or -1.
+int era_at(View t, std::size_t i) {
+  for (std::size_t e = 0; e < kEras.size(); ++e)
+    if (t.substr(i, 2) == kEras[e].name) return static_cast<int>(e);
+  return -1;
+}
+
+// The kanji marks of a time of day: 時 after the hour, 分 after the minutes, 秒 after the seconds.
+bool is_time_mark(char16_t c) { return c == u'時' || c == u'分' || c == u'秒'; }
 
 // Month number of an English month name or abbreviation (at least three letters of the full name,
 // any letter case), or 0.
 int month_of(View lower) {
-  static constexpr std::array<View, 12> kMonths = {u"january", u"february", u"march",     u"april",
-                                                   u"may",     u"june",     u"july",      u"august",
-                                                   u"september", u"october", u"november", u"december"};
+  static constexpr std::array<View, 12> kMonths = {u"january",   u"february", u"march",    u"april",
+                                                   u"may",       u"june",     u"july",     u"august",
+                                                   u"september", u"october",  u"november", u"december"};
   if (lower.size() < 3) return 0;
   for (std::size_t m = 0; m < kMonths.size(); ++m) {
-    if (lower.size() <= kMonths[m].size() && kMonths[m].substr(0, lower.size()) == lower) return static_cast<int>(m) + 1;
+    if (lower.size() <= kMonths[m].size() && kMonths[m].substr(0, lower.size()) == lower)
+      return static_cast<int>(m) + 1;
   }
   return 0;
 }
@@ -183,6 +205,33 @@ std::vector<Token> tokenize(View t) {
       blank = false;
       continue;
     }
+    if (const int era = era_at(t, i); era >= 0) {
+      Token tok{TokenKind::Word};
+      tok.blank_before = blank;
+      tok.value = kWordEra + era;
+      tokens.push_back(tok);
+      blank = false;
+      i += 2;
+      // 元年, the first year of the era (its 年 is a blank by now).
+      while (i < t.size() && is_blank(t[i])) ++i;
+      if (i < t.size() && t[i] == u'元') {
+        Token first{TokenKind::Number};
+        first.value = 1;
+        first.digits = 1;
+        tokens.push_back(first);
+        ++i;
+      }
+      continue;
+    }
+    if (is_time_mark(c)) {
+      Token tok{TokenKind::Punct};
+      tok.blank_before = blank;
+      tok.punct = c;
+      tokens.push_back(tok);
+      blank = false;
+      ++i;
+      continue;
+    }
     if (c == u'午' && i + 1 < t.size() && (t[i + 1] == u'前' || t[i + 1] == u'後')) {
       Token tok{TokenKind::Word};
       tok.blank_before = blank;
@@ -221,27 +270,44 @@ struct TimeOfDay {
   int hour = 0, minute = 0, second = 0;
 };
 
-// The first "h:m" or "h:m:s" (parts of 1 or 2 digits), with AM/PM after it or 午前/午後 before it.
+// The first "h:m" or "h:m:s" (parts of 1 or 2 digits), or "h時", "h時m分", "h時m分s秒", with AM/PM
+// after it or 午前/午後 before it.
 TimeOfDay read_Time(std::vector<Token>& tk) {
   TimeOfDay time;
-  for (std::size_t i = 0; i + 2 < tk.size(); ++i) {
-    if (!(is_number(tk, i, 2) && is_punct(tk, i + 1, u':') && is_number(tk, i + 2, 2))) continue;
-    time.found = true;
-    time.hour = tk[i].value;
-    time.minute = tk[i + 2].value;
-    std::size_t last = i + 2;
-    if (is_punct(tk, i + 3, u':') && is_number(tk, i + 4, 2)) {
-      time.second = tk[i + 4].value;
-      last = i + 4;
-      if (is_punct(tk, i + 5, u'.') && is_number(tk, i + 6, 9) && !tk[i + 5].blank_before) last = i + 6;
+  for (std::size_t i = 0; i + 1 < tk.size(); ++i) {
+    std::size_t last = 0;
+    if (is_number(tk, i, 2) && is_punct(tk, i + 1, u'時')) {
+      time.hour = tk[i].value;
+      last = i + 1;
+      if (is_number(tk, i + 2, 2) && is_punct(tk, i + 3, u'分')) {
+        time.minute = tk[i + 2].value;
+        last = i + 3;
+        if (is_number(tk, i + 4, 2) && is_punct(tk, i + 5, u'秒')) {
+          time.second = tk[i + 4].value;
+          last = i + 5;
+        }
+      }
+    } else if (i + 2 < tk.size() && is_number(tk, i, 2) && is_punct(tk, i + 1, u':') && is_number(tk, i + 2, 2)) {
+      time.hour = tk[i].value;
+      time.minute = tk[i + 2].value;
+      last = i + 2;
+      if (is_punct(tk, i + 3, u':') && is_number(tk, i + 4, 2)) {
+        time.second = tk[i + 4].value;
+        last = i + 4;
+        if (is_punct(tk, i + 5, u'.') && is_number(tk, i + 6, 9) && !tk[i + 5].blank_before) last = i + 6;
+      }
+    } else {
+      continue;
     }
+    time.found = true;
     for (std::size_t k = i; k <= last; ++k) tk[k].used = true;
     int ampm = 0;
     if (last + 1 < tk.size() && tk[last + 1].kind == TokenKind::Word &&
         (tk[last + 1].value == kWordAm || tk[last + 1].value == kWordPm)) {
       ampm = tk[last + 1].value;
       tk[last + 1].used = true;
-    } else if (i > 0 && tk[i - 1].kind == TokenKind::Word && (tk[i - 1].value == kWordAm || tk[i - 1].value == kWordPm)) {
+    } else if (i > 0 && tk[i - 1].kind == TokenKind::Word &&
+               (tk[i - 1].value == kWordAm || tk[i - 1].value == kWordPm)) {
       ampm = tk[i - 1].value;
       tk[i - 1].used = true;
     }
@@ -282,6 +348,23 @@ std::size_t next_Number(const std::vector<Token>& tk, std::size_t from) {
 struct DateParts {
   NumberRef year, month, day;
 };
+
+// A Japanese era and its year number ("平成11", "令和元"): the year in full, written as four
+// digits. false when there is no era; nullopt-like `valid` false when the era has no fitting year.
+bool read_EraYear(std::vector<Token>& tk, DateParts& d, bool& valid) {
+  for (std::size_t i = 0; i < tk.size(); ++i) {
+    if (tk[i].kind != TokenKind::Word || tk[i].value < kWordEra) continue;
+    const Era& era = kEras[static_cast<std::size_t>(tk[i].value - kWordEra)];
+    tk[i].used = true;
+    valid = is_number(tk, i + 1, 2) && tk[i + 1].value >= 1 && tk[i + 1].value <= era.last_number;
+    if (valid) {
+      tk[i + 1].used = true;
+      d.year = NumberRef{era.first_year + tk[i + 1].value - 1, 4, true};
+    }
+    return true;
+  }
+  return false;
+}
 
 // Day, month name, year; month name, day, year; year, month name, day.
 bool read_NamedMonth(std::vector<Token>& tk, DateParts& d) {
@@ -326,15 +409,18 @@ bool read_NamedMonth(std::vector<Token>& tk, DateParts& d) {
 
 bool is_date_separator(char16_t p) { return p == u'/' || p == u'-' || p == u'.'; }
 
-// Numeric dates: a/b/c with "/", "-" or "."; or month/day with a year elsewhere.
+// Numeric dates: a/b/c with "/", "-" or "."; or month/day with a year elsewhere (or already
+// known from an era).
 bool read_NumericDate(std::vector<Token>& tk, DateParts& d) {
+  const bool year_known = d.year.present;
   for (std::size_t i = 0; i + 2 < tk.size(); ++i) {
     if (tk[i].kind != TokenKind::Number || tk[i].used) continue;
     if (!(tk[i + 1].kind == TokenKind::Punct && is_date_separator(tk[i + 1].punct))) continue;
     if (!(tk[i + 2].kind == TokenKind::Number && !tk[i + 2].used)) continue;
     const char16_t sep = tk[i + 1].punct;
-    const bool triple = is_punct(tk, i + 3, sep) && i + 4 < tk.size() && tk[i + 4].kind == TokenKind::Number &&
-                        !tk[i + 4].used;
+    const bool triple =
+        is_punct(tk, i + 3, sep) && i + 4 < tk.size() && tk[i + 4].kind == TokenKind::Number && !tk[i + 4].used;
+    if (triple && year_known) return false;  // an era before a full date: which year is meant is unclear
     if (triple) {
       NumberRef a = take(tk, i), b = take(tk, i + 2), c = take(tk, i + 4);
       if (a.digits >= 3 || a.value > 31) {
@@ -356,6 +442,7 @@ bool read_NumericDate(std::vector<Token>& tk, DateParts& d) {
     // month/day: the year is the nearest unused number before, else the next one after.
     d.month = take(tk, i);
     d.day = take(tk, i + 2);
+    if (year_known) return true;
     for (std::size_t k = i; k > 0; --k) {
       if (tk[k - 1].kind == TokenKind::Number && !tk[k - 1].used) {
         d.year = take(tk, k - 1);
@@ -406,7 +493,12 @@ std::optional<MailDateTime> read_MailDate(std::u16string_view text) {
   const TimeOfDay time = read_Time(tk);
   if (time.found && !time.valid) return std::nullopt;
   DateParts d;
-  if (!read_NamedMonth(tk, d) && !read_NumericDate(tk, d)) return std::nullopt;
+  bool era_valid = true;
+  if (read_EraYear(tk, d, era_valid)) {
+    if (!era_valid || !read_NumericDate(tk, d)) return std::nullopt;
+  } else if (!read_NamedMonth(tk, d) && !read_NumericDate(tk, d)) {
+    return std::nullopt;
+  }
   if (!d.year.present || !d.month.present || !d.day.present) return std::nullopt;
   // Years are written with two or four digits.
   if (d.year.digits != 2 && d.year.digits != 4) return std::nullopt;

@@ -13,7 +13,11 @@
 //     month/day/year when the last part has four digits ("29-04-2017", "04/29/2017");
 //   - day, English month name or abbreviation in any letter case, year ("5 Mar 1999",
 //     "05-Mar-99"), and month name, day, year ("April 09, 2003", "Jan 1 00:00:10 1970");
-//   - a year alone, then month/day ("1999 3/5", which norm_MailDate makes of 1999年3月5日).
+//   - a year alone, then month/day ("1999 3/5", which norm_MailDate makes of 1999年3月5日), the
+//     year also as a Japanese era and its year number (明治, 大正, 昭和, 平成, 令和; 元 for 1:
+//     "平成11 3/5" is 1999, "令和元 5/1" 2019); an era whose year number it does not have, or an era
+//     before a full numeric date, gives no date.
+// The time of day may also be written "h時", "h時m分" or "h時m分s秒".
 // Weekday names, zone names, comments in parentheses, Japanese weekdays and anything after a
 // complete date and time are passed over. Years have four digits or two: 00-29 are 2000-2029,
 // 30-99 are 1930-1999. A text without a time of day gives 0:00:00. Month 13, 31 February, hour 24 and the

@@ -156,6 +156,10 @@ std::u16string decode_EncodedWords(std::u16string_view text) {
   std::size_t next_lower = kLowerPrefixFinder.find(text, 0);
   std::size_t next_upper = kNotFound;
   bool upper_searched = false;
+  // The next suffix and the next line end at or after a payload's start, searched again only once
+  // a payload starts past them: linear in all, however many words lack their suffix.
+  std::size_t next_suffix = 0, next_line_end = 0;
+  bool suffix_searched = false;
   while (start < n) {
     if (next_lower != kNotFound && next_lower < start) next_lower = kLowerPrefixFinder.find(text, start);
     std::size_t word;
@@ -169,14 +173,26 @@ std::u16string decode_EncodedWords(std::u16string_view text) {
       word = next_upper;
     }
     if (word == kNotFound) break;
-    out.append(text.substr(start, word - start));
     const std::size_t payload_start = word + kLowerPrefix.size();
-    const std::size_t suffix = kSuffixFinder.find(text, payload_start);
-    const std::size_t payload_end = suffix == kNotFound ? n : suffix;
+    if (!suffix_searched || (next_suffix != kNotFound && next_suffix < payload_start)) {
+      next_suffix = kSuffixFinder.find(text, payload_start);
+    }
+    if (!suffix_searched || (next_line_end != kNotFound && next_line_end < payload_start)) {
+      next_line_end = text.find_first_of(u"\r\n", payload_start);
+    }
+    suffix_searched = true;
+    // A word ends on its own line: without "?=" before the line ends it is no word, and the text,
+    // its prefix included, stays as it is.
+    if (next_suffix == kNotFound || (next_line_end != kNotFound && next_line_end < next_suffix)) {
+      out.append(text.substr(start, payload_start - start));
+      start = payload_start;
+      continue;
+    }
+    out.append(text.substr(start, word - start));
     bytes.clear();
-    append_Base64Decoded(bytes, text.substr(payload_start, payload_end - payload_start));
+    append_Base64Decoded(bytes, text.substr(payload_start, next_suffix - payload_start));
     append_JisToSjis(out, bytes);
-    start = suffix == kNotFound ? n : suffix + kSuffix.size();
+    start = next_suffix + kSuffix.size();
   }
   if (start < n) out.append(text.substr(start));
   return out;

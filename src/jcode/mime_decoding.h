@@ -53,7 +53,9 @@ std::u16string make_EncodedWord(std::u16string_view text);
 
 // Replaces each encoded word of `text` by its decoded Shift JIS text (payload through
 // decode_Base64, then conv_JisToSjis); everything else is copied unchanged, including what lies
-// between adjacent words. A word without "?=" runs to the end of the text. The lower-case prefix
+// between adjacent words. A word ends at the end of its line at the latest: a prefix without "?="
+// before the next CR or LF (or the end of the text) is no word and stays as written, so a broken
+// header never swallows the lines after it. The lower-case prefix
 // is looked for first: the upper-case prefix is used only when no lower-case one follows, so an
 // upper-case word that lies before a later lower-case word stays undecoded.
 std::u16string decode_EncodedWords(std::u16string_view text);

@@ -15,11 +15,10 @@ namespace kel {
 namespace {
 
 using namespace std::string_view_literals;
-using test::dump;
 using test::check_rows;
+using test::dump;
 using test::Row;
 using test::sj;
-
 
 TEST(DecodeBase64, Table) {
   static const Row rows[] = {
@@ -174,7 +173,20 @@ TEST(DecodeEncodedWords, Table) {
        "\x82\xB1\r\n \x82\xF1"sv},
       {"text around words is copied", "Subject: Re: =?iso-2022-jp?B?GyRCJDMbKEI=?= [1]\r\n"sv,
        "Subject: Re: \x82\xB1 [1]\r\n"sv},
-      {"word without suffix runs to the end", "x =?iso-2022-jp?B?GyRCJDMkcxsoQg=="sv, "x \x82\xB1\x82\xF1"sv},
+      {"word without suffix stays as written", "x =?iso-2022-jp?B?GyRCJDMkcxsoQg=="sv,
+       "x =?iso-2022-jp?B?GyRCJDMkcxsoQg=="sv},
+      {"a word ends with its line: the lines after a broken one are kept",
+       "Subject: =?iso-2022-jp?B?GyRCJDM\r\n\r\nbody ?= end\r\n"sv,
+       "Subject: =?iso-2022-jp?B?GyRCJDM\r\n\r\nbody ?= end\r\n"sv},
+      {"a suffix on the next line (LF) does not end the word", "=?iso-2022-jp?B?QUJD\n?="sv,
+       "=?iso-2022-jp?B?QUJD\n?="sv},
+      {"a suffix after a lone CR does not end the word", "=?iso-2022-jp?B?QUJD\r?="sv, "=?iso-2022-jp?B?QUJD\r?="sv},
+      {"a broken word, then a whole one on the next line", "=?iso-2022-jp?B?QUJD\r\n=?iso-2022-jp?B?GyRCJDMbKEI=?="sv,
+       "=?iso-2022-jp?B?QUJD\r\n\x82\xB1"sv},
+      {"a broken lower-case word does not hide later upper-case words",
+       "=?iso-2022-jp?B?QUJD\r\n=?ISO-2022-JP?B?GyRCJDMbKEI=?="sv, "=?iso-2022-jp?B?QUJD\r\n\x82\xB1"sv},
+      {"many broken words on one line", "=?iso-2022-jp?B?a =?ISO-2022-JP?B?b =?iso-2022-jp?B?c\r\n?="sv,
+       "=?iso-2022-jp?B?a =?ISO-2022-JP?B?b =?iso-2022-jp?B?c\r\n?="sv},
       {"lower-case words first: an upper-case word before a later lower-case one stays",
        "=?ISO-2022-JP?B?GyRCJDMbKEI=?= =?iso-2022-jp?B?GyRCJHMbKEI=?="sv, "=?ISO-2022-JP?B?GyRCJDMbKEI=?= \x82\xF1"sv},
       {"upper-case words after the last lower-case one are decoded",
@@ -184,7 +196,7 @@ TEST(DecodeEncodedWords, Table) {
        "a=?iso-2022-jp?B?"
        "?=b"sv,
        "ab"sv},
-      {"prefix alone at the end", "a=?iso-2022-jp?B?"sv, "a"sv},
+      {"prefix alone at the end", "a=?iso-2022-jp?B?"sv, "a=?iso-2022-jp?B?"sv},
       {"suffix search starts after the prefix", "=?iso-2022-jp?B?=QUJD?=x"sv, "\x01\x05\x09x"sv},
       {"ASCII payload", "=?iso-2022-jp?B?QUJD?="sv, "ABC"sv},
       {"no words", "plain text\r\n"sv, "plain text\r\n"sv},
