@@ -88,8 +88,9 @@ MailCut cut_LogText(const RuleTable& rules, std::u16string_view text) {
     if (rule.end == kEofMarker) {
       e = n + 1;
     } else if (rule.end == kNulMarker) {
+      // A text without the NUL before the start is a failure even when none follows either; the
+      // row is then skipped like any row whose end is not found.
       e = find_from(text, std::u16string_view(u"\0", 1), s);
-      if (e == 0) continue;
       const Pos nul = find_nul_back(text, s);
       if (nul == 0) {
         cut.failures.push_back(make_Failure(ImportFailureNumber::kNulDelimiter, rule.name));

@@ -42,6 +42,18 @@ int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
   const int sender_field = field_of(logSet, kFieldSender);
   const int recipient_field = field_of(logSet, kFieldRecipient);
 
+  // Each criterion as add_LogRecord would store it: a text longer than its field is compared cut
+  // to the field's size, as the stored value was cut.
+  auto as_stored = [&](int field, std::u16string_view criterion) {
+    const db::FieldInfo& info = logSet.field(field);
+    if (info.type == db::FieldType::Text && info.size > 0)
+      return cut_ToByteLength(criterion, static_cast<std::size_t>(info.size));
+    return std::u16string(criterion);
+  };
+  const std::u16string subject = as_stored(subject_field, criteria[MailCriteria::kSubject]);
+  const std::u16string sender = as_stored(sender_field, criteria[MailCriteria::kSender]);
+  const std::u16string recipient = as_stored(recipient_field, criteria[MailCriteria::kRecipient]);
+
   std::optional<db::DateTime> date;
   if (date_text.empty()) {
     logSet.seek_equal(db::Value());
@@ -52,9 +64,8 @@ int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
   if (logSet.no_match()) return 1;
   const auto matches = date ? field_matches : field_equals;
   while (true) {
-    if (matches(logSet.value(subject_field), criteria[MailCriteria::kSubject]) &&
-        matches(logSet.value(sender_field), criteria[MailCriteria::kSender]) &&
-        matches(logSet.value(recipient_field), criteria[MailCriteria::kRecipient]))
+    if (matches(logSet.value(subject_field), subject) && matches(logSet.value(sender_field), sender) &&
+        matches(logSet.value(recipient_field), recipient))
       return 0;
     logSet.move_next();
     if (logSet.eof() || !logSet.has_current()) return 1;

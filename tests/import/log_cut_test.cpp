@@ -202,13 +202,26 @@ TEST(CutLogText, NulMarkerTakesTheStretchBetweenNuls) {
 
 TEST(CutLogText, NulMarkerWithoutNulBeforeIsAFailure) {
   const RuleTable rules = rules_of({{u"件名", u"key", u"NoTnUlL"}});
-  const std::u16string text(u"before key after\0tail", 21);
-  const MailCut cut = cut_LogText(rules, text);
-  ASSERT_EQ(cut.failures.size(), 1u);
-  EXPECT_EQ(cut.failures[0].number, static_cast<int>(ImportFailureNumber::kNulDelimiter));
-  EXPECT_EQ(cut.values[0], u"");
-  // Without any NUL after the start the row is simply skipped.
-  EXPECT_TRUE(cut_LogText(rules, u"before key after").failures.empty());
+  struct Case {
+    const char* name;
+    std::u16string text;
+    bool failure;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"NUL after only", std::u16string(u"before key after\0tail", 21), true, ""},
+      // A text without any NUL is a failure too: the file is reported and kept.
+      {"no NUL at all", u"before key after", true, ""},
+      {"NUL before only: the end is not found, the row is skipped", std::u16string(u"head\0before key", 15), false, ""},
+      {"NUL on both sides", std::u16string(u"head\0before key after\0tail", 27), false, "before key after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MailCut cut = cut_LogText(rules, c.text);
+    ASSERT_EQ(cut.failures.size(), c.failure ? 1u : 0u);
+    if (c.failure) EXPECT_EQ(cut.failures[0].number, static_cast<int>(ImportFailureNumber::kNulDelimiter));
+    EXPECT_EQ(u8(cut.values[0]), c.value);
+  }
 }
 
 TEST(CutLogText, EmptyTextGivesNothing) {

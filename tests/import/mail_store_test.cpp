@@ -41,8 +41,8 @@ class MailStoreTest : public ::testing::Test {
     ASSERT_EQ(add_LogRecord(log_, rules, 1, values), 1);
   }
 
-  static MailCriteria criteria(const std::u16string& date, const std::u16string& subject,
-                               const std::u16string& sender, const std::u16string& recipient) {
+  static MailCriteria criteria(const std::u16string& date, const std::u16string& subject, const std::u16string& sender,
+                               const std::u16string& recipient) {
     MailCriteria c;
     c[MailCriteria::kDate] = date;
     c[MailCriteria::kSubject] = subject;
@@ -179,6 +179,29 @@ TEST_F(MailStoreTest, SplitStoresThenFindsTheDuplicate) {
   EXPECT_EQ(u8(log_.text(u"件名")), "It''s");
   EXPECT_EQ(u8(log_.text(u"日時")), "1999/03/05 9:05:07");
   EXPECT_EQ(u8(log_.text(u"内容")), "body");
+}
+
+// Texts longer than their fields are stored cut; the check compares them cut the same way, so
+// the same mail read again is a duplicate (a subject of 300 characters, a sender and recipient
+// of 200 double-byte characters, 400 bytes).
+TEST_F(MailStoreTest, LongFieldsAreComparedCutAsTheyAreStored) {
+  testing::ScriptedUi ui;
+  RuleTable rules = subject_and_date_rules();
+  rules[3] = {u"差出人", u"From: ", u"NeXtItEm"};
+  rules[4] = {u"宛先", u"To: ", u"NeXtItEm"};
+  const std::u16string mail = u"Subject: " + std::u16string(300, u'x') + u"\r\nFrom: " + std::u16string(200, u'差') +
+                              u"\r\nTo: " + std::u16string(200, u'宛') +
+                              u"\r\nDate: Fri, 05 Mar 1999 09:05:07 +0900\r\n\r\nbody\r\n";
+  EXPECT_EQ(split_LogText(log_, rules, mail, 0, 3, ui), 1);
+  EXPECT_EQ(split_LogText(log_, rules, mail, 1, 3, ui), 0);
+  // A mail that differs only beyond the stored length is the same mail as far as the file knows.
+  const std::u16string longer = u"Subject: " + std::u16string(300, u'x') + u"y" + mail.substr(9 + 300);
+  EXPECT_EQ(split_LogText(log_, rules, longer, 2, 3, ui), 0);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(log_.record_count(), 1);
+  log_.move_first();
+  EXPECT_EQ(log_.text(u"件名"), std::u16string(255, u'x'));
+  EXPECT_EQ(log_.text(u"差出人"), std::u16string(127, u'差'));
 }
 
 TEST_F(MailStoreTest, FailureReportTextAndYesGoesOnButCountsAsFailure) {
