@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libsqlite3-dev sqlite3
+  mdbtools-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic nkf xvfb xauth
   clang-format libclang-rt-14-dev

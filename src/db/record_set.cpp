@@ -83,6 +83,17 @@ void RecordSetImpl::set_value(int index, const Value& value) {
   changed_[index] = true;
 }
 
+void RecordSetImpl::set_counter(std::int64_t number) {
+  if (mode_ != EditMode::AddNew) throw_error(err::kUpdateWithoutEdit);
+  for (std::size_t i = 0; i < schema().fields.size(); ++i) {
+    if (!schema().fields[i].auto_increment) continue;
+    pending_[i] = Value(number);
+    changed_[i] = true;
+    return;
+  }
+  throw_error(err::kItemNotFound, u"counter");
+}
+
 void RecordSetImpl::add_new() {
   connection();
   mode_ = EditMode::AddNew;
@@ -251,6 +262,7 @@ void RecordSet::go_to(const Bookmark& bookmark) {
 }
 Bookmark RecordSet::last_modified() const { return IMPL.last_modified; }
 
+void RecordSet::set_counter(std::int64_t number) { IMPL.set_counter(number); }
 void RecordSet::add_new() { IMPL.add_new(); }
 void RecordSet::edit() { IMPL.edit(); }
 void RecordSet::update() { IMPL.update(); }

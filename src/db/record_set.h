@@ -79,6 +79,10 @@ class RecordSet {
   // its pending value), err::kFieldNotUpdatable (the counter).
   void set_value(int index, const Value& value);
   void set_value(std::u16string_view name, const Value& value);
+  // Gives the row being added a number of its own for the counter field instead of the engine's
+  // next one (rows brought over from another file keep their numbers). Throws
+  // err::kUpdateWithoutEdit when no row is being added, err::kItemNotFound without a counter.
+  void set_counter(std::int64_t number);
 
   // ---- Position.
   bool bof() const;

@@ -66,6 +66,7 @@ class RecordSetImpl {
 
   Value value(int index);
   void set_value(int index, const Value& value);
+  void set_counter(std::int64_t number);
   void add_new();
   void edit();
   void update();

@@ -1,0 +1,234 @@
+#include "legacy/migration.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+
+#include "db/compaction.h"
+#include "db/data_file.h"
+#include "db/database.h"
+#include "db/db_error.h"
+#include "jcode/ignore_case.h"
+#include "jcode/utf8.h"
+#include "legacy/legacy_file.h"
+
+namespace kel::legacy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows written between commits: few enough to keep the journal small, many enough to be fast.
+constexpr std::int64_t kRowsPerCommit = 2000;
+
+struct Stopped {};
+
+std::u16string shown(const fs::path& path) { return utf8::to_utf16(path.string()); }
+
+std::u16string number_text(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+bool name_taken(const fs::path& folder, std::u16string_view name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (equal_IgnoringCase(utf8::to_utf16(it->path().filename().string()), name)) return true;
+  return false;
+}
+
+// A name in `folder` that no file has: stem & suffix & n & extension (n empty at first).
+fs::path free_name(const fs::path& folder, const std::string& stem, const std::string& suffix,
+                   const std::string& extension) {
+  for (int n = 1;; ++n) {
+    std::string name = stem + suffix + (n == 1 ? "" : std::to_string(n)) + extension;
+    if (!name_taken(folder, utf8::to_utf16(name))) return folder / name;
+  }
+}
+
+// One run: the counters the progress protocol shows and the stop test.
+struct Run {
+  const MigrationHooks& hooks;
+  std::int64_t done = 0;
+
+  void row_done() {
+    ++done;
+    if (hooks.progress) hooks.progress(static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)), 0);
+    if (hooks.stop_requested && hooks.stop_requested()) throw Stopped{};
+  }
+};
+
+// Deletes the rows a table has (through the adapter, so every write path sees it).
+void clear_table(db::Database& db, std::u16string_view table) {
+  db::RecordSet set = db.open_record_set(table, db::RecordSetType::Dynaset);
+  for (set.move_first(); !set.eof(); set.move_next()) set.delete_current();
+}
+
+std::int64_t copy_rows(LegacyTable& source, db::Database& db, std::u16string_view target_table, Run& run,
+                       MigrationResult& result) {
+  db::RecordSet target = db.open_record_set(target_table, db::RecordSetType::Table);
+  const db::TableSchema& schema = target.schema();
+  std::vector<int> place(source.columns().size(), -1);
+  for (std::size_t i = 0; i < source.columns().size(); ++i) {
+    place[i] = schema.find(source.columns()[i].name);
+    if (place[i] < 0)
+      result.notes.push_back(u"表「" + source.name() + u"」の列「" + source.columns()[i].name +
+                             u"」は新しいデータファイルにないため移していません。");
+  }
+  std::vector<db::Value> values;
+  std::int64_t rows = 0;
+  db.begin_transaction();
+  while (source.next_row(values)) {
+    target.add_new();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (place[i] < 0) continue;
+      const db::FieldInfo& field = schema.fields[place[i]];
+      try {
+        if (field.auto_increment) {
+          if (values[i].kind() == db::Value::Kind::Integer) target.set_counter(values[i].integer());
+        } else {
+          target.set_value(place[i], values[i]);
+        }
+      } catch (const db::DbError&) {
+        target.cancel_update();
+        throw LegacyError(u"表「" + source.name() + u"」の " + number_text(rows + 1) + u" 行目の列「" + field.name +
+                          u"」の値を移すことができません。");
+      }
+    }
+    target.update();
+    ++rows;
+    if (rows % kRowsPerCommit == 0) {
+      db.commit();
+      db.begin_transaction();
+    }
+    run.row_done();
+  }
+  db.commit();
+  if (source.bad_dates() > 0)
+    result.notes.push_back(u"表「" + source.name() + u"」の " + number_text(source.bad_dates()) +
+                           u" 個の日付は範囲外のため空にしました。");
+  return rows;
+}
+
+}  // namespace
+
+LegacyKind inspect_legacy_file(const fs::path& path) {
+  if (!is_legacy_file(path)) return LegacyKind::NotLegacy;
+  try {
+    LegacyFile file = LegacyFile::open(path);
+    if (!file.find_table(kLogTable)) return LegacyKind::OtherLegacy;
+    LegacyTable log = file.open_table(kLogTable);
+    return log.find_column(kSenderField) >= 0 ? LegacyKind::LegacyDataFile : LegacyKind::OtherLegacy;
+  } catch (const LegacyError&) {
+    return LegacyKind::Unreadable;
+  }
+}
+
+fs::path converted_path(const fs::path& legacy) {
+  return free_name(legacy.parent_path(), legacy.stem().string(), "_new", ".mdb");
+}
+
+MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& target, const fs::path& template_path,
+                                    const MigrationHooks& hooks) {
+  MigrationResult result;
+  std::error_code ec;
+  if (fs::exists(target, ec) || name_taken(target.parent_path(), utf8::to_utf16(target.filename().string()))) {
+    result.error = shown(target) + u"　は既にあります。";
+    return result;
+  }
+  if (!fs::is_regular_file(template_path, ec)) {
+    result.error = u"Kel.org\u3000がありません。";
+    return result;
+  }
+  // Built under a scratch name beside the target; renamed only when complete and tested.
+  const fs::path scratch = free_name(target.parent_path(), target.stem().string(), ".converting", ".tmp");
+  db::remove_side_files(scratch);
+  Run run{hooks};
+  bool started = false;
+  try {
+    LegacyFile file = LegacyFile::open(legacy);
+    if (!file.find_table(kLogTable)) throw LegacyError(u"表「ログ」がありません。");
+    std::vector<std::u16string> tables;
+    std::int64_t total = 0;
+    for (std::u16string_view name : {kLogTable, kFormatTable, kNameTable}) {
+      if (!file.find_table(name)) {
+        result.tables.push_back(TableCount{std::u16string(name), 0, true});
+        continue;
+      }
+      LegacyTable table = file.open_table(name);
+      if (name == kLogTable && table.find_column(kSenderField) < 0)
+        throw LegacyError(u"表「ログ」に列「差出人」がありません。");
+      tables.emplace_back(name);
+      total += table.row_count();
+    }
+    if (!fs::copy_file(template_path, scratch, fs::copy_options::none, ec))
+      throw LegacyError(shown(scratch) + u"　を作成できません。");
+    if (hooks.progress) hooks.progress(-3, static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
+    started = true;
+    {
+      db::Database db = db::Database::open(scratch);
+      for (const std::u16string& name : tables) {
+        LegacyTable table = file.open_table(name);
+        clear_table(db, name);
+        const std::int64_t rows = copy_rows(table, db, name, run, result);
+        auto entry = std::find_if(result.tables.begin(), result.tables.end(),
+                                  [&](const TableCount& t) { return t.table == name; });
+        if (entry == result.tables.end()) entry = result.tables.insert(result.tables.end(), TableCount{name});
+        entry->rows = rows;
+      }
+      db.close();
+    }
+    // Counts of the tables kept from the template.
+    for (TableCount& count : result.tables) {
+      if (!count.from_template) continue;
+      db::Database db = db::Database::open(scratch, db::OpenOptions{.read_only = true});
+      count.rows = db.open_record_set(count.table).record_count();
+    }
+    const db::DataFileTest test = db::test_data_file(scratch, shown(target));
+    if (test.verdict != db::DataFileVerdict::Accepted) throw LegacyError(test.message);
+    if (!db::sync_file(scratch)) throw LegacyError(shown(scratch) + u"　を書き込めません。");
+    // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
+    if (::link(scratch.c_str(), target.c_str()) != 0) throw LegacyError(shown(target) + u"　を作成できません。");
+    fs::remove(scratch, ec);
+    db::sync_folder(target.parent_path());
+    if (hooks.progress) {
+      hooks.progress(-4, 0);
+      hooks.progress(-2, 0);
+    }
+    // The table rows in the order of the data file.
+    std::stable_sort(result.tables.begin(), result.tables.end(), [](const TableCount& a, const TableCount& b) {
+      auto rank = [](const std::u16string& t) { return t == kLogTable ? 0 : t == kFormatTable ? 1 : 2; };
+      return rank(a.table) < rank(b.table);
+    });
+    result.succeeded = true;
+    return result;
+  } catch (const Stopped&) {
+    result.stopped = true;
+    result.error = u"中断しました。";
+  } catch (const LegacyError& e) {
+    result.error = e.text();
+  } catch (const db::DbError& e) {
+    result.error = utf8::to_utf16(e.what());
+  } catch (const std::exception& e) {
+    result.error = utf8::to_utf16(e.what());
+  }
+  if (started && hooks.progress) hooks.progress(-2, 0);
+  db::remove_side_files(scratch);
+  fs::remove(scratch, ec);
+  result.tables.clear();
+  return result;
+}
+
+std::u16string convert_question(std::u16string_view legacy_path, std::u16string_view target_path) {
+  return std::u16string(legacy_path) + u"　は以前の形式のデータファイルです。\r\n" +
+         u"新しいデータファイルに変換して開きますか？\r\n\r\n変換先：" + std::u16string(target_path) +
+         u"\r\n（元のファイルは変更しません）";
+}
+
+std::u16string convert_failed_message(std::u16string_view reason) {
+  return u"データファイルを変換できませんでした。\r\n" + std::u16string(reason);
+}
+
+}  // namespace kel::legacy
