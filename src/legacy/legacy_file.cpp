@@ -80,7 +80,10 @@ LegacyFile LegacyFile::open(const std::filesystem::path& path) {
   auto handle = std::make_shared<Handle>();
   handle->pages = PageFormat{static_cast<std::size_t>(mdb->fmt->pg_size), mdb->fmt->row_count_offset};
   handle->mdb = std::move(mdb);
-  return LegacyFile(std::move(handle));
+  LegacyFile file(std::move(handle));
+  // A catalog without a single table of the user's: its pages were not readable.
+  if (file.table_names().empty()) throw damaged(u"");
+  return file;
 }
 
 int LegacyFile::jet_version() const {
