@@ -13,6 +13,8 @@
 #include "db/messages.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
+#include "legacy/legacy_file.h"
+#include "legacy/migration.h"
 
 namespace kel::datafiles {
 
@@ -106,6 +108,7 @@ void DataFiles::close_org() {
 // ---- Opening and closing
 
 int DataFiles::open_DataFile(const std::u16string& path) {
+  if (legacy::is_legacy_file(to_fs_path(path))) return open_LegacyFile(path);
   try {
     dataDb_ = Database::open(to_fs_path(path));
     baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
@@ -131,6 +134,32 @@ int DataFiles::open_DataFile(const std::u16string& path) {
   if (on_bound) on_bound(path);
   set_caption(path);
   return 0;
+}
+
+int DataFiles::open_LegacyFile(const std::u16string& path) {
+  auto refuse = [&] {
+    ui_.message(not_a_data_file_message(path));
+    set_caption(path);
+    return 1;
+  };
+  const fs::path source = to_fs_path(path);
+  if (legacy::inspect_legacy_file(source) != legacy::LegacyKind::LegacyDataFile) return refuse();
+  const fs::path target = legacy::converted_path(source);
+  const std::u16string target_path = from_fs_path(target);
+  // No is the default: a person who does not answer (or a tool without one) converts nothing.
+  if (ui_.question(legacy::convert_question(path, target_path), Answer::No) != Answer::Yes) return refuse();
+  const legacy::MigrationResult result =
+      legacy::migrate_legacy_file(source, target, to_fs_path(template_path()), conversion_hooks);
+  if (!result.succeeded) {
+    if (!result.stopped) ui_.message(legacy::convert_failed_message(result.error));
+    return refuse();
+  }
+  // The new file takes the legacy file's place in the recent list.
+  RecentFiles& recent = settings_.recentFiles;
+  if (recent.currentRecent >= 0 && same_file(recent[recent.currentRecent], path))
+    recent[recent.currentRecent] = target_path;
+  if (on_converted) on_converted(target_path);
+  return open_DataFile(target_path);
 }
 
 void DataFiles::close_DataFile() {

@@ -16,6 +16,7 @@
 #include "app/program_home.h"
 #include "core/user_interface.h"
 #include "db/database.h"
+#include "legacy/migration.h"
 
 namespace kel::datafiles {
 
@@ -68,6 +69,11 @@ class DataFiles {
   // new file) and after the browser was unbound.
   std::function<void(const std::u16string& path)> on_bound;
   std::function<void()> on_unbound;
+  // A data file of the legacy desktop database that the person agreed to convert: how the run is
+  // shown and stopped (the progress protocol, the STOP request), and the new file made beside it
+  // (before it is opened; the tree gains a node).
+  legacy::MigrationHooks conversion_hooks;
+  std::function<void(const std::u16string& path)> on_converted;
   // Called at the end of a compaction: clear the search conditions as "検索条件クリアー(&C)" does.
   std::function<void()> on_clear_search;
 
@@ -79,6 +85,9 @@ class DataFiles {
   bool open_org();
   void close_org();
   // Opens and validates a data file; returns `failed`: 0 on success, 1 on failure (message shown).
+  // A legacy desktop-database file is offered for conversion into a new data file beside it,
+  // which is then opened in its place (also in the recent list); refused, stopped or failed, it is
+  // not a data file.
   int open_DataFile(const std::u16string& path);
   void close_DataFile();
   // Opens a data file chosen by the user (tree, panel, new file, recent list); true on success.
@@ -113,6 +122,7 @@ class DataFiles {
 
  private:
   void set_caption(const std::u16string& path);
+  int open_LegacyFile(const std::u16string& path);
   std::u16string data_folder() const;
 
   UserInterface& ui_;

@@ -24,6 +24,7 @@
 #include "ui/browser/data_tree.h"
 #include "ui/browser/field_box.h"
 #include "ui/browser/layout_rules.h"
+#include "ui/browser/long_run_guard.h"
 #include "ui/browser/navigation_bar.h"
 #include "ui/browser/open_data_panel.h"
 #include "ui/browser/panel_progress_view.h"
@@ -97,6 +98,19 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
     rebind_View(false, false);
   };
   session_->files.on_unbound = [this] { unbind_View(); };
+
+  // Converting a legacy desktop-database file: the progress panel with STOP; nothing else may open
+  // a data file meanwhile (the tree, the panel and the recent list are blocked as for a long run).
+  session_->files.conversion_hooks.progress = [this](std::int32_t sw, std::int32_t leng) {
+    if (sw == ProgressBar::kStart) {
+      stopFlag = 0;
+      conversionRun_ = std::make_unique<LongRunGuard>(*this);
+    }
+    dsp_ProgressBar(sw, leng);
+    if (sw == ProgressBar::kEnd) conversionRun_.reset();
+  };
+  session_->files.conversion_hooks.stop_requested = [] { return stopFlag.load() != 0; };
+  session_->files.on_converted = [this](const std::u16string&) { rebuild_Tree(); };
 }
 
 LogWindow::~LogWindow() = default;

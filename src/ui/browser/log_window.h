@@ -47,6 +47,7 @@ class NavigationBar;
 class OpenDataPanel;
 class ProgressPanel;
 class DataFileSession;
+class LongRunGuard;
 class PanelProgressView;
 
 // Toolbar keys in the order of the toolbar; "" is a separator.
@@ -222,6 +223,7 @@ class LogWindow : public QWidget {
   std::unique_ptr<DataFileSession> session_;
   std::unique_ptr<PanelProgressView> progressView_;
   std::unique_ptr<ProgressBar> progressBar_;
+  std::unique_ptr<LongRunGuard> conversionRun_;  // while a legacy file is converted
 
   // Controls.
   QToolBar* toolbar_ = nullptr;
