@@ -7,21 +7,17 @@
 -- "CrLf" in a delimiter stands for a line break (CR LF). Mail files get CR LF line ends when they
 -- are read.
 --
--- The header fields, searched from the start of the file:
---   差出人  "From: "                         to the end of the (folded) line
---   宛先    line break + "To:"               so that Delivered-To:, Reply-To:, X-Original-To: ...
---                                            are not taken
---   ＣＣ    line break + "Cc:", and "CC:"    both spellings seen in mail; rows naming the same
---                                            field are joined (a mail has one of them)
---   件名    line break + "Subject:"          not X-Subject: and the like
---   日時    "Date: "                         also when Date: is the file's first line
---   内容    "CrLfCrLf" to "EOF"              the body after the blank line that ends the header
--- "From: " and "Date: " are searched without the line break because they are often the first
--- line of a file, which has no line break before it; the blank after the colon keeps them from
--- matching the field lists of DKIM signatures ("h=Date:From:To:..."). The line break before
--- "To:" and the others is written as the single character LF (char(10)), the second half of the CR LF that ends the line
--- before: a delimiter beginning with CR LF would make the "NeXtItEm" search (which starts at the
--- delimiter) stop at once.
+-- The header fields are header lines of the mail's own header block: a start delimiter
+-- "HeAdEr" + name is found only at the start of a line from the file's first line up to the first
+-- empty line, so Resent-Date:, Delivered-To:, X-Subject: and the like, and the headers of a
+-- forwarded or bounced mail in the body, are never taken:
+--   差出人  "From: "      to the end of the (folded) line
+--   宛先    "To:"
+--   ＣＣ    "Cc:", "CC:"  both spellings seen in mail; rows naming the same field are joined (a mail
+--                         has one of them)
+--   件名    "Subject:"
+--   日時    "Date: "      the blank after the colon as mail writes it
+--   内容    "CrLfCrLf" to "EOF"   the body after the blank line that ends the header block
 
 INSERT INTO "名称" ("id", "名称") VALUES
   (1, '（なし）'),
@@ -43,18 +39,18 @@ INSERT INTO "format" (
   "名称6", "区切り12", "区切り13"
 ) VALUES
   (1, 1, 'eml', NULL, 'ＪＩＳ->Ｓｊｉｓ', 'メールファイル (RFC 822, *.eml)', NULL,
-   2, 'From: ', 'NeXtItEm',
-   4, char(10) || 'To:', 'NeXtItEm',
-   5, char(10) || 'Cc:', 'NeXtItEm',
-   6, char(10) || 'Subject:', 'NeXtItEm',
-   3, 'Date: ', 'NeXtItEm',
+   2, 'HeAdErFrom: ', 'NeXtItEm',
+   4, 'HeAdErTo:', 'NeXtItEm',
+   5, 'HeAdErCc:', 'NeXtItEm',
+   6, 'HeAdErSubject:', 'NeXtItEm',
+   3, 'HeAdErDate: ', 'NeXtItEm',
    7, 'CrLfCrLf', 'EOF',
-   5, char(10) || 'CC:', 'NeXtItEm'),
+   5, 'HeAdErCC:', 'NeXtItEm'),
   (2, 1, 'txt', NULL, 'ＪＩＳ->Ｓｊｉｓ', 'メールファイル (RFC 822, *.txt)', NULL,
-   2, 'From: ', 'NeXtItEm',
-   4, char(10) || 'To:', 'NeXtItEm',
-   5, char(10) || 'Cc:', 'NeXtItEm',
-   6, char(10) || 'Subject:', 'NeXtItEm',
-   3, 'Date: ', 'NeXtItEm',
+   2, 'HeAdErFrom: ', 'NeXtItEm',
+   4, 'HeAdErTo:', 'NeXtItEm',
+   5, 'HeAdErCc:', 'NeXtItEm',
+   6, 'HeAdErSubject:', 'NeXtItEm',
+   3, 'HeAdErDate: ', 'NeXtItEm',
    7, 'CrLfCrLf', 'EOF',
-   5, char(10) || 'CC:', 'NeXtItEm');
+   5, 'HeAdErCC:', 'NeXtItEm');

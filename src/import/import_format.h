@@ -27,6 +27,11 @@ inline constexpr std::u16string_view kHeaderEndMarker = u"EnDoFhEaDeR";  // star
 inline constexpr std::u16string_view kEofMarker = u"EOF";                // end: the end of the text
 inline constexpr std::u16string_view kNulMarker = u"NoTnUlL";            // end: between NUL characters
 inline constexpr std::u16string_view kNextItemMarker = u"NeXtItEm";      // end: end of the (folded) line
+// A start delimiter that begins with this word names a header line: the rest of the delimiter
+// (such as "Subject:") is looked for only at the start of a line of the mail's own header block,
+// the lines from the first one up to the first empty line. So "Resent-Date:" is no "Date: ", and
+// the headers of a forwarded or bounced mail in the body are never taken.
+inline constexpr std::u16string_view kHeaderLineMarker = u"HeAdEr";
 
 // The value of "コード変換" that asks for the JIS conversion of the whole file.
 inline constexpr std::u16string_view kJisToSjisConversion = u"ＪＩＳ->Ｓｊｉｓ";
@@ -52,13 +57,13 @@ using RuleTable = std::array<FieldRule, kRuleRows>;
 
 // One row of "format" as read from the template. Null columns are nullopt.
 struct ImportFormat {
-  std::int32_t id = 0;                                    // "id", stored into "formatno"
-  bool active = false;                                    // "巡回"
-  std::u16string extension;                               // "file", without the dot
-  std::array<std::optional<std::int64_t>, kRuleCount> name_ids{};           // "名称0".."名称9"
+  std::int32_t id = 0;                                                     // "id", stored into "formatno"
+  bool active = false;                                                     // "巡回"
+  std::u16string extension;                                                // "file", without the dot
+  std::array<std::optional<std::int64_t>, kRuleCount> name_ids{};          // "名称0".."名称9"
   std::array<std::optional<std::u16string>, 2 * kRuleCount> delimiters{};  // "区切り0".."区切り19"
-  std::optional<std::u16string> check;                    // "check"
-  std::u16string code_conversion;                         // "コード変換"
+  std::optional<std::u16string> check;                                     // "check"
+  std::u16string code_conversion;                                          // "コード変換"
 
   // True when a file with this text is taken: no check text, an empty one, or one the text holds
   // (exact, case-sensitive).

@@ -23,6 +23,23 @@ Pos find_from(std::u16string_view text, std::u16string_view pattern, Pos from) {
   return i == std::u16string_view::npos ? 0 : static_cast<Pos>(i) + 1;
 }
 
+// End of the header block: the position of the CR that begins the first empty line (1 when the
+// text begins with one), or past the end of the text when there is none.
+Pos header_block_end(std::u16string_view text) {
+  if (text.starts_with(u"\r\n")) return 1;
+  const std::size_t i = text.find(u"\r\n\r\n");
+  return i == std::u16string_view::npos ? static_cast<Pos>(text.size()) + 1 : static_cast<Pos>(i) + 3;
+}
+
+// Position of the header line that begins with `name`: at the start of the text or right after a
+// LF, before `block_end`; 0 when none.
+Pos find_header_line(std::u16string_view text, std::u16string_view name, Pos block_end) {
+  for (Pos p = find_from(text, name, 1); p != 0 && p < block_end; p = find_from(text, name, p + 1)) {
+    if (p == 1 || text[static_cast<std::size_t>(p - 2)] == u'\n') return p;
+  }
+  return 0;
+}
+
 // End of a "NeXtItEm" field: the first CR LF at or after `from` that is followed by a character
 // above 0x20 or by the end of the text; 0 when none.
 Pos find_item_end(std::u16string_view text, Pos from) {
@@ -68,16 +85,23 @@ MailCut cut_LogText(const RuleTable& rules, std::u16string_view text) {
   const Pos n = static_cast<Pos>(text.size());
   Pos next_start = 0;
   Pos header_end = 0;
+  Pos block_end = -1;  // of the header block, found when a rule first needs it
 
   for (int i = 0; i < kRuleCount; ++i) {
     const FieldRule& rule = rules[static_cast<std::size_t>(i)];
     std::u16string& value = cut.values[static_cast<std::size_t>(i)];
 
+    // The text the start delimiter stands for (a header line's name without its marker).
+    std::u16string_view start_text = rule.start;
     Pos s;
     if (rule.start == kContinueMarker) {
       s = next_start;
     } else if (rule.start == kHeaderEndMarker) {
       s = header_end;
+    } else if (rule.start.starts_with(kHeaderLineMarker) && rule.start.size() > kHeaderLineMarker.size()) {
+      start_text.remove_prefix(kHeaderLineMarker.size());
+      if (block_end < 0) block_end = header_block_end(text);
+      s = find_header_line(text, start_text, block_end);
     } else {
       s = find_from(text, rule.start, 1);
     }
@@ -103,7 +127,7 @@ MailCut cut_LogText(const RuleTable& rules, std::u16string_view text) {
     } else {
       e = find_from(text, rule.end, s);
     }
-    if (rule.end != kNulMarker && rule.start != kContinueMarker) s += static_cast<Pos>(rule.start.size());
+    if (rule.end != kNulMarker && rule.start != kContinueMarker) s += static_cast<Pos>(start_text.size());
     if (e == 0) continue;
 
     if (!failed) {

@@ -6,7 +6,8 @@
 //
 // First pass, rows 0..9: the start position comes from the start delimiter (searched from the
 // beginning of the text, or a marker: "ReNzOkU" = after the previous cut's end delimiter,
-// "EnDoFhEaDeR" = past the furthest cut); the end position from the end delimiter (searched from
+// "EnDoFhEaDeR" = past the furthest cut; "HeAdEr" before a header name = that header line of the
+// mail's own header block, the first line included); the end position from the end delimiter (searched from
 // the start delimiter's own position, or "EOF", "NoTnUlL", "NeXtItEm"); a row whose start or end
 // is not found is skipped. Values are cleaned by their target field: "内容" is reduced to its first
 // MIME part and trimmed at the end; every other value is unfolded (CR LF and tabs deleted) and

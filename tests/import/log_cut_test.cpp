@@ -115,19 +115,18 @@ TEST(CutLogText, NextItemGoesOnOverContinuationAndEmptyLines) {
     const char16_t* text;
     const char* subject;
   } cases[] = {
-      {u"Subject: a\r\n\tb\r\nTo: x\r\n", "ab"},             // tab deleted with the line break
-      {u"Subject: a\r\n b\r\n  c\r\nTo: x\r\n", "a b  c"},   // blanks kept
-      {u"Subject: a\r\n\r\nbody\r\n", "a"},                  // empty line, then a body line
-      {u"Subject: a\r\n\r\n body\r\nx", "a body"},           // a body starting with a blank goes on
-      {u"Subject: a\r\n　全角\r\n", "a"},                    // full-width space is above 0x20
+      {u"Subject: a\r\n\tb\r\nTo: x\r\n", "ab"},            // tab deleted with the line break
+      {u"Subject: a\r\n b\r\n  c\r\nTo: x\r\n", "a b  c"},  // blanks kept
+      {u"Subject: a\r\n\r\nbody\r\n", "a"},                 // empty line, then a body line
+      {u"Subject: a\r\n\r\n body\r\nx", "a body"},          // a body starting with a blank goes on
+      {u"Subject: a\r\n　全角\r\n", "a"},                   // full-width space is above 0x20
   };
   for (const Case& c : cases) EXPECT_EQ(u8(cut_LogText(rules, c.text).values[0]), c.subject) << u8(c.text);
 }
 
 TEST(CutLogText, SenderAndRecipientLoseEveryQuote) {
-  const RuleTable rules = rules_of({{u"差出人", u"From: ", u"NeXtItEm"},
-                                    {u"宛先", u"To: ", u"NeXtItEm"},
-                                    {u"ＣＣ", u"Cc: ", u"NeXtItEm"}});
+  const RuleTable rules =
+      rules_of({{u"差出人", u"From: ", u"NeXtItEm"}, {u"宛先", u"To: ", u"NeXtItEm"}, {u"ＣＣ", u"Cc: ", u"NeXtItEm"}});
   const MailCut cut =
       cut_LogText(rules, u"From: \"Taro\" 'Yamada' <taro@example.jp>\r\nTo: 'B' <b@x>\r\nCc: \"C\" <c@x>\r\n\r\n");
   EXPECT_EQ(u8(cut.values[0]), "Taro Yamada <taro@example.jp>");
@@ -145,11 +144,10 @@ TEST(CutLogText, SubjectQuotesAreDoubledInValueAndCriterion) {
 }
 
 TEST(CutLogText, FirstDateRowThatYieldsADateWins) {
-  const RuleTable rules = rules_of({{u"日時", u"X-Stamp: ", u"NeXtItEm"},
-                                    {u"日時", u"Date: ", u"NeXtItEm"},
-                                    {u"日時", u"Resent: ", u"NeXtItEm"}});
-  const MailCut cut = cut_LogText(
-      rules, u"X-Stamp: garbage\r\nDate: Fri, 05 Mar 1999 09:05:07 +0900\r\nResent: 6 Mar 1999 10:00\r\n");
+  const RuleTable rules = rules_of(
+      {{u"日時", u"X-Stamp: ", u"NeXtItEm"}, {u"日時", u"Date: ", u"NeXtItEm"}, {u"日時", u"Resent: ", u"NeXtItEm"}});
+  const MailCut cut =
+      cut_LogText(rules, u"X-Stamp: garbage\r\nDate: Fri, 05 Mar 1999 09:05:07 +0900\r\nResent: 6 Mar 1999 10:00\r\n");
   EXPECT_EQ(cut.values[0], u"");  // no date in it: the date text stays empty, the value becomes it
   EXPECT_EQ(u8(cut.values[1]), "1999/03/05 9:5:07");
   EXPECT_EQ(u8(cut.values[2]), "6 Mar 1999 10:00");  // a later row keeps its text
@@ -157,9 +155,8 @@ TEST(CutLogText, FirstDateRowThatYieldsADateWins) {
 }
 
 TEST(CutLogText, CriteriaComeFromTheFirstNonEmptyRow) {
-  const RuleTable rules = rules_of({{u"件名", u"Topic: ", u"NeXtItEm"},
-                                    {u"件名", u"Subject: ", u"NeXtItEm"},
-                                    {u"件名", u"Subject: ", u"NeXtItEm"}});
+  const RuleTable rules = rules_of(
+      {{u"件名", u"Topic: ", u"NeXtItEm"}, {u"件名", u"Subject: ", u"NeXtItEm"}, {u"件名", u"Subject: ", u"NeXtItEm"}});
   const MailCut cut = cut_LogText(rules, u"Subject: x'y\r\n\r\n");
   EXPECT_EQ(u8(cut.criteria[MailCriteria::kSubject]), "x''y");
   EXPECT_EQ(u8(cut.values[1]), "x''y");
@@ -263,19 +260,68 @@ TEST(TakeFirstPart, Cases) {
        u"------=_NextPart_1\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n------=_NextPart_1--",
        u"QUJD\r\n"},
       {"other boundary style: to the end less the last character",
-       u"This is a multi-part message in MIME format.\r\n--b1\r\nContent-Transfer-Encoding: 7bit\r\n\r\ntext\r\n--b1--X",
+       u"This is a multi-part message in MIME format.\r\n--b1\r\nContent-Transfer-Encoding: "
+       u"7bit\r\n\r\ntext\r\n--b1--X",
        u"text\r\n--b1--"},
-      {"no encoding line", u"This is a multi-part message in MIME format.\r\nplain", u"This is a multi-part message in MIME format.\r\nplain"},
+      {"no encoding line", u"This is a multi-part message in MIME format.\r\nplain",
+       u"This is a multi-part message in MIME format.\r\nplain"},
       {"no blank line after the encoding line",
        u"This is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\nx",
        u"This is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\nx"},
-      {"blank line at the very end", u"This is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\n\r\n",
-       u""},
+      {"blank line at the very end",
+       u"This is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\n\r\n", u""},
       {"marker in other letter case",
        u"this is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\n\r\nx",
        u"this is a multi-part message in MIME format.\r\nContent-Transfer-Encoding: 7bit\r\n\r\nx"},
   };
   for (const PartCase& c : cases) EXPECT_EQ(u8(take_FirstPart(c.body)), u8(c.expected)) << c.name;
+}
+
+// ---- Header lines: "HeAdEr" + name, as the template's mail formats cut.
+
+TEST(CutLogText, HeaderLinesAreTakenOnlyFromTheMailsOwnHeaderBlock) {
+  const RuleTable rules = rules_of({{u"差出人", u"HeAdErFrom: ", u"NeXtItEm"},
+                                    {u"宛先", u"HeAdErTo:", u"NeXtItEm"},
+                                    {u"件名", u"HeAdErSubject:", u"NeXtItEm"},
+                                    {u"日時", u"HeAdErDate: ", u"NeXtItEm"},
+                                    {u"内容", u"CrLfCrLf", u"EOF"}});
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    const char* sender;
+    const char* recipient;
+    const char* subject;
+    const char* date;
+  };
+  const Case cases[] = {
+      {"the first line is a header line", u"Subject: first\r\nFrom: a@example.jp\r\nTo: b@example.jp\r\n\r\nbody",
+       "a@example.jp", "b@example.jp", "first", ""},
+      {"Date: as the first line", u"Date: Fri, 05 Mar 1999 09:05:07 +0900\r\nFrom: a\r\n\r\nbody", "a", "", "",
+       "1999/03/05 9:5:07"},
+      {"Resent-Date: and Delivered-To: are other headers",
+       u"Delivered-To: x@example.jp\r\nResent-Date: Sat, 06 Mar 1999 10:00:00\r\nFrom: a\r\nTo: y@example.jp\r\n"
+       u"Date: Fri, 05 Mar 1999 09:05:07\r\n\r\nbody",
+       "a", "y@example.jp", "", "1999/03/05 9:5:07"},
+      {"the headers of a forwarded mail in the body are not the mail's own",
+       u"From: a\r\nSubject: Fw: note\r\n\r\n---- forwarded ----\r\nFrom: b\r\nTo: c\r\nSubject: note\r\n"
+       u"Date: Fri, 05 Mar 1999 09:05:07\r\n",
+       "a", "", "Fw: note", ""},
+      {"a name inside a line is no header line", u"X-Note: see Subject: z\r\nComments: From: q\r\n\r\nbody", "", "", "",
+       ""},
+      {"folded lines of the own header are read", u"Subject: one\r\n two\r\nFrom: a\r\n\r\nSubject: body", "a", "",
+       "one two", ""},
+      {"a file beginning with an empty line has no header block", u"\r\nFrom: a\r\nSubject: s\r\n", "", "", "", ""},
+      {"a file without an empty line is all header", u"From: a\r\nSubject: s\r\n", "a", "", "s", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MailCut cut = cut_LogText(rules, c.text);
+    EXPECT_EQ(u8(cut.values[0]), c.sender);
+    EXPECT_EQ(u8(cut.values[1]), c.recipient);
+    EXPECT_EQ(u8(cut.values[2]), c.subject);
+    EXPECT_EQ(u8(cut.values[3]), c.date);
+    EXPECT_TRUE(cut.failures.empty());
+  }
 }
 
 }  // namespace
