@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
+#include "app/recent_files.h"
 #include "db/messages.h"
 #include "jcode/utf8.h"
 #include "legacy/migration.h"
@@ -140,6 +141,22 @@ TEST_F(LegacyOpenUiTest, StopDuringTheConversionLeavesNoFile) {
   script_.answer_question(Answer::Yes);
   click(node("old"));
   EXPECT_EQ(caption(), QStringLiteral("KelKel [ old_new ] "));
+}
+
+TEST_F(LegacyOpenUiTest, FromTheRecentListTheNewFileTakesItsPlace) {
+  ASSERT_TRUE(start());
+  RecentFiles& recent = log()->settings().recentFiles;
+  ASSERT_EQ(recent[0], path_of("Kel.mdb"));
+  recent[1] = path_of("old.mdb");  // an archive opened with the old program's list
+  script_.answer_question(Answer::Yes);
+  log()->recent_Click(2);
+  ASSERT_EQ(script_.shown.size(), 1u);
+  EXPECT_EQ(script_.shown[0].kind, DialogKind::Question);
+  EXPECT_EQ(caption(), QStringLiteral("KelKel [ old_new ] "));
+  EXPECT_EQ(recent[1], path_of("old_new.mdb"));
+  EXPECT_EQ(recent.currentRecent, 1);
+  EXPECT_EQ(log()->tree()->currentItem(), node("old_new"));
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("1/3"));
 }
 
 }  // namespace
