@@ -159,6 +159,11 @@ int DataFiles::open_LegacyFile(const std::u16string& path) {
   if (recent.currentRecent >= 0 && same_file(recent[recent.currentRecent], path))
     recent[recent.currentRecent] = target_path;
   if (on_converted) on_converted(target_path);
+  if (!result.notes.empty()) {
+    std::u16string text;
+    for (const std::u16string& note : result.notes) text += note + u"\r\n";
+    ui_.message(text, MessageIcon::Information);
+  }
   return open_DataFile(target_path);
 }
 

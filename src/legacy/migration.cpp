@@ -112,6 +112,27 @@ std::int64_t copy_rows(LegacyTable& source, db::Database& db, std::u16string_vie
   return rows;
 }
 
+// The import cuts mails with the template's formats and looks their target names up by id in the
+// data file's "名称": a legacy "名称" that names an id otherwise would send fields elsewhere.
+void compare_field_names(const fs::path& converted, const fs::path& template_path, MigrationResult& result) {
+  auto names = [](const fs::path& path) {
+    std::vector<std::pair<db::Value, std::u16string>> rows;
+    db::Database db = db::Database::open(path, db::OpenOptions{.read_only = true});
+    db::RecordSet set = db.open_record_set(kNameTable);
+    for (set.move_first(); !set.eof(); set.move_next()) rows.emplace_back(set.value(u"id"), set.text(u"名称"));
+    return rows;
+  };
+  const auto converted_names = names(converted);
+  for (const auto& [id, name] : names(template_path)) {
+    auto it =
+        std::find_if(converted_names.begin(), converted_names.end(), [&](const auto& r) { return r.first == id; });
+    if (it != converted_names.end() && it->second == name) continue;
+    result.notes.push_back(u"表「名称」の id " + id.to_text() + u" は「" +
+                           (it != converted_names.end() ? it->second : u"") + u"」です。取り込みではこの id を「" +
+                           name + u"」として使います。");
+  }
+}
+
 }  // namespace
 
 LegacyKind inspect_legacy_file(const fs::path& path) {
@@ -186,6 +207,8 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
       db::Database db = db::Database::open(scratch, db::OpenOptions{.read_only = true});
       count.rows = db.open_record_set(count.table).record_count();
     }
+    if (std::find(tables.begin(), tables.end(), kNameTable) != tables.end())
+      compare_field_names(scratch, template_path, result);
     const db::DataFileTest test = db::test_data_file(scratch, shown(target));
     if (test.verdict != db::DataFileVerdict::Accepted) throw LegacyError(test.message);
     if (!db::sync_file(scratch)) throw LegacyError(shown(scratch) + u"　を書き込めません。");

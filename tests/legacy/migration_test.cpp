@@ -112,6 +112,25 @@ TEST_F(Migration, EveryTableRowAndValue) {
   EXPECT_EQ(files_in(dir_.path()), (std::vector<std::string>{"old.mdb", "old_new.mdb"}));
 }
 
+TEST_F(Migration, FieldNamesThatDifferFromTheTemplateAreNoted) {
+  // The legacy "名称" names id 4 "宛名" instead of "宛先" (the column "宛先" of "ログ" stays).
+  const std::string from("\x9b\x5b\x48\x51", 4), to("\x9b\x5b\x0d\x54", 4);  // 宛先, 宛名 in UTF-16LE
+  std::string bytes = legacy_bytes_;
+  int replaced = 0;
+  for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+    if (bytes[at / 4096 * 4096] != 0x01) continue;  // data pages only, not the table definitions
+    bytes.replace(at, from.size(), to);
+    ++replaced;
+  }
+  ASSERT_GE(replaced, 1);
+  write_bytes(dir_ / "names.mdb", bytes);
+  const MigrationResult result = migrate_legacy_file(dir_ / "names.mdb", dir_ / "names_new.mdb", template_file());
+  ASSERT_TRUE(result.succeeded) << utf8::from_utf16(result.error);
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0], u"表「名称」の id 4 は「宛名」です。取り込みではこの id を「宛先」として使います。");
+  EXPECT_EQ(data_rows(dir_ / "names_new.mdb", u"名称", {u"名称"})[3], std::vector<db::Value>{text(u"宛名")});
+}
+
 TEST_F(Migration, StopLeavesNothing) {
   int rows = 0;
   MigrationHooks hooks;
