@@ -109,6 +109,12 @@ std::int64_t copy_rows(LegacyTable& source, db::Database& db, std::u16string_vie
   if (source.bad_dates() > 0)
     result.notes.push_back(u"表「" + source.name() + u"」の " + number_text(source.bad_dates()) +
                            u" 個の日付は範囲外のため空にしました。");
+  // More rows than the table states: rows the file marks in a way the library reads although they
+  // may have been deleted (fewer rows than stated is an error of the reader).
+  if (source.rows_read() > source.row_count())
+    result.notes.push_back(u"表「" + source.name() + u"」は " + number_text(source.row_count()) + u" 行のはずですが " +
+                           number_text(source.rows_read()) +
+                           u" 行ありました。削除済みの行が含まれている可能性があります。");
   return rows;
 }
 

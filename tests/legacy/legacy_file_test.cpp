@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "legacy_expected.h"
@@ -163,6 +164,65 @@ TEST(LegacyFile, NotALegacyFileOrMissing) {
   EXPECT_THROW(LegacyFile::open(dir / "missing.mdb"), LegacyError);
   LegacyFile file = LegacyFile::open(own_fixture());
   EXPECT_THROW(file.open_table(u"nothing"), LegacyError);
+}
+
+// Row slots of a page carry flags: 0x4000 with 0x8000 is a deleted row; a row that grew out of its
+// page leaves a pointer (0x4000) and lives on another page of the table, marked 0x8000 there.
+TEST(LegacyFile, DeletedAndMovedRows) {
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kLogPage = 7, kMapPage = 3, kLogDefinition = 4;  // of kel_tables_jet4.mdb
+  const std::string bytes = read_bytes(own_fixture());
+  auto u16 = [](const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8);
+  };
+  auto put16 = [](std::string& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  const std::size_t slots = kLogPage * kPage + 14;
+  ASSERT_EQ(u16(bytes, kLogPage * kPage + 12), 3);  // the three rows of "ログ"
+  TempDir dir;
+
+  // The second row (ID 7) deleted, the table's row count lowered with it.
+  std::string deleted = bytes;
+  put16(deleted, slots + 2, u16(deleted, slots + 2) | 0xC000);
+  put16(deleted, kLogDefinition * kPage + 16, 2);
+  write_bytes(dir / "deleted.mdb", deleted);
+  LegacyFile with_deletion = LegacyFile::open(dir / "deleted.mdb");
+  const auto remaining = all_rows(with_deletion, u"ログ");
+  ASSERT_EQ(remaining.size(), 2u);
+  EXPECT_EQ(remaining[0][0], id(3));
+  EXPECT_EQ(remaining[1][0], id(10));
+
+  // The second row moved to a new page 11 of the table, a pointer left in its place.
+  std::string moved = bytes;
+  const std::size_t start = u16(bytes, slots + 2) & 0x1FFF, end = u16(bytes, slots) & 0x1FFF;
+  const std::string row = bytes.substr(kLogPage * kPage + start, end - start);
+  std::string page(kPage, '\0');
+  page[0] = 0x01;
+  page[1] = 0x01;
+  page[4] = static_cast<char>(kLogDefinition);
+  put16(page, 12, 1);
+  put16(page, 14, static_cast<std::uint16_t>((kPage - row.size()) | 0x8000));
+  page.replace(kPage - row.size(), row.size(), row);
+  moved += page;
+  const std::size_t at = kLogPage * kPage + start;
+  moved[at] = 0;  // row 0 of page 11
+  moved[at + 1] = 11;
+  moved[at + 2] = 0;
+  moved[at + 3] = 0;
+  put16(moved, slots + 2, static_cast<std::uint16_t>(start | 0x4000));
+  // Page 11 joins the table's page maps (the maps that hold page 7).
+  const std::size_t maps = u16(bytes, kMapPage * kPage + 12);
+  for (std::size_t i = 0; i < maps; ++i) {
+    const std::size_t map = kMapPage * kPage + (u16(bytes, kMapPage * kPage + 14 + 2 * i) & 0x1FFF);
+    if (bytes[map] == 0 && (static_cast<std::uint8_t>(bytes[map + 5]) & 0x80) != 0) moved[map + 6] |= 0x08;
+  }
+  write_bytes(dir / "moved.mdb", moved);
+  LegacyFile with_move = LegacyFile::open(dir / "moved.mdb");
+  auto rows = all_rows(with_move, u"ログ");
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0].integer() < b[0].integer(); });
+  expect_rows(rows, kel_tables_log_rows());
 }
 
 // Damaged copies: cut short or with pages of random bytes. Reading either works or throws
