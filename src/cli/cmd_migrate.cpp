@@ -49,6 +49,8 @@ int run_migrate(const std::vector<std::string>& args) {
       throw Failure(files[0] + " is not a data file of the legacy desktop database");
     case legacy::LegacyKind::OtherLegacy:
       throw Failure(files[0] + " has no table \"ログ\" with the field \"差出人\"");
+    case legacy::LegacyKind::Unreadable:
+      throw Failure(files[0] + ": ファイルが壊れているため読むことができません。");
     default:
       break;
   }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 #include "db/compaction.h"
@@ -12,6 +14,7 @@
 #include "db/db_error.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
+#include "legacy/guarded_run.h"
 #include "legacy/legacy_file.h"
 
 namespace kel::legacy {
@@ -19,6 +22,33 @@ namespace kel::legacy {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long the library may take, in a child, to read a legacy file's catalog; and every row: a
+// fixed part and one second per 4 MB of file (rows are read at well over 20 MB a second).
+constexpr std::chrono::milliseconds kInspectLimit{20000};
+std::chrono::milliseconds read_limit(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return std::chrono::milliseconds(20000 + (ec ? 0 : static_cast<std::int64_t>(size / (4 << 20)) * 1000));
+}
+
+// Reads every row of the data file's tables as the conversion will (the dry run in a child):
+// 0 when all could be read, 1 when the reader refused the file.
+int read_everything(const fs::path& path) {
+  try {
+    LegacyFile file = LegacyFile::open(path);
+    std::vector<db::Value> values;
+    for (std::u16string_view name : {kLogTable, kFormatTable, kNameTable}) {
+      if (!file.find_table(name)) continue;
+      LegacyTable table = file.open_table(name);
+      while (table.next_row(values)) {
+      }
+    }
+    return 0;
+  } catch (const LegacyError&) {
+    return 1;
+  }
+}
 
 // Rows written between commits: few enough to keep the journal small, many enough to be fast.
 constexpr std::int64_t kRowsPerCommit = 2000;
@@ -143,14 +173,22 @@ void compare_field_names(const fs::path& converted, const fs::path& template_pat
 
 LegacyKind inspect_legacy_file(const fs::path& path) {
   if (!is_legacy_file(path)) return LegacyKind::NotLegacy;
-  try {
-    LegacyFile file = LegacyFile::open(path);
-    if (!file.find_table(kLogTable)) return LegacyKind::OtherLegacy;
-    LegacyTable log = file.open_table(kLogTable);
-    return log.find_column(kSenderField) >= 0 ? LegacyKind::LegacyDataFile : LegacyKind::OtherLegacy;
-  } catch (const LegacyError&) {
-    return LegacyKind::Unreadable;
-  }
+  // In a child first: the library reads the whole catalog on opening, where damage can make it
+  // loop or crash.
+  const std::optional<int> kind = run_guarded(
+      [&] {
+        try {
+          LegacyFile file = LegacyFile::open(path);
+          if (!file.find_table(kLogTable)) return static_cast<int>(LegacyKind::OtherLegacy);
+          LegacyTable log = file.open_table(kLogTable);
+          return static_cast<int>(log.find_column(kSenderField) >= 0 ? LegacyKind::LegacyDataFile
+                                                                     : LegacyKind::OtherLegacy);
+        } catch (const LegacyError&) {
+          return static_cast<int>(LegacyKind::Unreadable);
+        }
+      },
+      kInspectLimit);
+  return kind ? static_cast<LegacyKind>(*kind) : LegacyKind::Unreadable;
 }
 
 fs::path converted_path(const fs::path& legacy) {
@@ -175,6 +213,10 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
   Run run{hooks};
   bool started = false;
   try {
+    // The library reads the file in a child first; a file it hangs or crashes on is damaged. One
+    // it refuses there is read here too, for the reason.
+    if (!run_guarded([&] { return read_everything(legacy); }, read_limit(legacy)))
+      throw LegacyError(u"ファイルが壊れているため読むことができません。");
     LegacyFile file = LegacyFile::open(legacy);
     if (!file.find_table(kLogTable)) throw LegacyError(u"表「ログ」がありません。");
     std::vector<std::u16string> tables;
