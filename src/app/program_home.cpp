@@ -1,6 +1,10 @@
 #include "app/program_home.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "jcode/utf8.h"
@@ -26,18 +30,81 @@ ProgramHome program_home_at(std::u16string_view folder) {
   fs::path absolute = fs::absolute(to_fs_path(folder), ec);
   ProgramHome home;
   home.folder = with_trailing_slash(ec ? std::u16string(folder) : from_fs_path(absolute.lexically_normal()));
+  home.install_folder = home.folder;
   return home;
 }
 
-ProgramHome program_home() {
-  if (const char* env = std::getenv(kHomeEnvironmentVariable); env != nullptr && *env != '\0') {
-    return program_home_at(utf8::to_utf16(env));
+namespace {
+
+// The value of an environment variable when it is an absolute path.
+std::optional<std::string> absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+std::string user_home_directory() {
+  if (auto home = absolute_env("HOME")) return *home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
   }
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) return program_home_at(from_fs_path(exe.parent_path()));
-  fs::path current = fs::current_path(ec);
-  return program_home_at(ec ? std::u16string(u".") : from_fs_path(current));
+  const fs::path current = fs::current_path(ec);
+  return ec ? std::string("/") : current.string();
+}
+
+std::optional<fs::path> executable_folder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.has_parent_path()) return std::nullopt;
+  return exe.parent_path();
+}
+
+}  // namespace
+
+std::u16string default_home_folder() {
+  fs::path data_home;
+  if (auto xdg = absolute_env("XDG_DATA_HOME")) {
+    data_home = *xdg;
+  } else {
+    data_home = fs::path(user_home_directory()) / ".local" / "share";
+  }
+  return with_trailing_slash(from_fs_path((data_home / "kelkel").lexically_normal()));
+}
+
+std::u16string install_folder_of(std::u16string_view executable_folder) {
+  std::error_code ec;
+  const fs::path beside = to_fs_path(executable_folder);
+  if (fs::is_regular_file(beside / "Kel.org", ec)) return with_trailing_slash(from_fs_path(beside));
+#ifdef KEL_SHARE_FROM_BIN
+  const fs::path share = (beside / KEL_SHARE_FROM_BIN).lexically_normal();
+  if (fs::is_regular_file(share / "Kel.org", ec)) return with_trailing_slash(from_fs_path(share));
+#endif
+  return with_trailing_slash(from_fs_path(beside));
+}
+
+std::u16string program_install_folder() {
+  std::error_code ec;
+  const fs::path folder = executable_folder().value_or(fs::current_path(ec));
+  return install_folder_of(from_fs_path(folder));
+}
+
+ProgramHome program_home() {
+  ProgramHome home;
+  if (const char* env = std::getenv(kHomeEnvironmentVariable); env != nullptr && *env != '\0') {
+    home = program_home_at(utf8::to_utf16(env));
+  } else {
+    home.folder = default_home_folder();
+  }
+  home.install_folder = program_install_folder();
+  return home;
+}
+
+bool make_ProgramHome(const ProgramHome& home) {
+  std::error_code ec;
+  const fs::path folder = to_fs_path(home.folder);
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
 }
 
 bool file_exists(std::u16string_view path) {

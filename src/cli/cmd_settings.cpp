@@ -92,6 +92,7 @@ int run_settings(const std::vector<std::string>& args) {
   Printer p;
   p.text("programFolder", home.folder);
   p.text("programName", home.name);
+  p.text("templateFile", home.template_path());
 #ifdef KEL_HAVE_SETTINGS_STORE
   load_Settings(home, settings, display, std::nullopt);
   p.text("settingsStore", settings_store_path());

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/frame/mdi_form.h"
-#include "ui/frame/session_end.h"
 #include "app/program_home.h"
 #include "ui/app_font.h"
+#include "ui/frame/mdi_form.h"
+#include "ui/frame/session_end.h"
 
 namespace {
 
@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
   // No display name: the window system would append it to every window title ("KelKel [ name ]  — KelKel").
   kel::ui::set_ApplicationFont();
 
-  kel::frame::MDIForm1 frame(kel::program_home());
-  if (!frame.load()) return 1;  // the template is missing: its message was shown, nothing saved
+  const kel::ProgramHome home = kel::program_home();
+  kel::make_ProgramHome(home);  // the first start; a failure shows up as missing folders
+  kel::frame::MDIForm1 frame(home);
   kel::frame::install_SessionEndHandlers(&frame);
+  if (!frame.load()) return 1;  // the template is missing: its message was shown, nothing saved
   frame.show();
+  kel::frame::frame_Shown();
   return app.exec();
 }

@@ -39,6 +39,10 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+std::u16string executable_folder() {
+  return from_fs_path(std::filesystem::read_symlink("/proc/self/exe").parent_path()) + u"/";
+}
+
 TEST(ProgramHome, EnvironmentVariableOverridesTheFolder) {
   TempFolder folder;
   struct Case {
@@ -58,24 +62,79 @@ TEST(ProgramHome, EnvironmentVariableOverridesTheFolder) {
     EXPECT_EQ(home.name, u"kelkel");
     EXPECT_EQ(home.settings_text_path(), folder.folder() + u"kelkel.ini");
     EXPECT_EQ(home.display_config_path(), folder.folder() + u"kelkel2.ini");
-    EXPECT_EQ(home.template_path(), folder.folder() + u"Kel.org");
-    EXPECT_EQ(home.readme_path(), folder.folder() + u"ReadMe.txt");
     EXPECT_EQ(home.default_data_folder(), folder.folder() + u"data/");
     EXPECT_EQ(home.default_transfer_folder(), folder.folder() + u"kelkel/");
+    // The program's own files still come from where the program is.
+    EXPECT_EQ(home.install_folder, program_install_folder());
+    EXPECT_EQ(home.template_path(), program_install_folder() + u"Kel.org");
+    EXPECT_EQ(home.readme_path(), program_install_folder() + u"ReadMe.txt");
   }
 }
 
-TEST(ProgramHome, WithoutTheVariableItIsTheExecutablesFolder) {
-  ScopedEnv env(kHomeEnvironmentVariable, nullptr);
-  const ProgramHome home = program_home();
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_EQ(home.folder, from_fs_path(exe.parent_path()) + u"/");
+TEST(ProgramHome, WithoutTheVariableItIsTheUsersDataFolder) {
+  TempFolder folder;
+  const std::string data_home = folder.path().string() + "/xdg data";
+  const std::string data_home_slash = data_home + "/";
+  const std::string user_home = folder.path().string() + "/user";
+  ScopedEnv no_home(kHomeEnvironmentVariable, nullptr);
+  ScopedEnv home_env("HOME", user_home.c_str());
+  struct Case {
+    const char* name;
+    const char* xdg_data_home;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME", data_home.c_str(), folder.folder() + u"xdg data/kelkel/"},
+      {"XDG_DATA_HOME with a trailing slash", data_home_slash.c_str(), folder.folder() + u"xdg data/kelkel/"},
+      {"XDG_DATA_HOME unset", nullptr, folder.folder() + u"user/.local/share/kelkel/"},
+      {"XDG_DATA_HOME empty", "", folder.folder() + u"user/.local/share/kelkel/"},
+      {"XDG_DATA_HOME relative is ignored", "relative/data", folder.folder() + u"user/.local/share/kelkel/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+    const ProgramHome home = program_home();
+    EXPECT_EQ(home.folder, c.expected);
+    EXPECT_EQ(home.settings_text_path(), c.expected + u"kelkel.ini");
+    EXPECT_EQ(home.default_transfer_folder(), c.expected + u"kelkel/");
+    EXPECT_EQ(home.install_folder, program_install_folder());
+  }
+  // Nothing is made by asking.
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "user"));
 }
 
 TEST(ProgramHome, EmptyVariableIsIgnored) {
+  TempFolder folder;
   ScopedEnv env(kHomeEnvironmentVariable, "");
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_EQ(program_home().folder, from_fs_path(exe.parent_path()) + u"/");
+  ScopedEnv xdg("XDG_DATA_HOME", folder.path().c_str());
+  EXPECT_EQ(program_home().folder, folder.folder() + u"kelkel/");
+}
+
+TEST(ProgramHome, MadeWithItsParentsAtTheFirstStart) {
+  TempFolder folder;
+  ProgramHome home = program_home_at(folder.folder() + u"a/b/kelkel");
+  EXPECT_TRUE(make_ProgramHome(home));
+  EXPECT_TRUE(std::filesystem::is_directory(to_fs_path(home.folder)));
+  EXPECT_TRUE(make_ProgramHome(home));  // again: already there
+  touch(folder.path() / "file");
+  EXPECT_FALSE(make_ProgramHome(program_home_at(folder.folder() + u"file")));
+}
+
+TEST(ProgramHome, TheTemplateIsBesideTheExecutableOrInTheSharedFolder) {
+  TempFolder folder;
+  const std::filesystem::path build = folder.path() / "build";
+  const std::filesystem::path installed_bin = folder.path() / "usr" / "bin";
+  const std::filesystem::path installed_share = folder.path() / "usr" / "share" / "kelkel";
+  const std::filesystem::path bare = folder.path() / "bare";
+  for (const auto& dir : {build, installed_bin, installed_share, bare}) std::filesystem::create_directories(dir);
+  touch(build / "Kel.org");
+  touch(installed_share / "Kel.org");
+
+  EXPECT_EQ(install_folder_of(from_fs_path(build)), from_fs_path(build) + u"/");
+  EXPECT_EQ(install_folder_of(from_fs_path(installed_bin)), from_fs_path(installed_share) + u"/");
+  // No template anywhere: the executable's folder, where its absence is reported.
+  EXPECT_EQ(install_folder_of(from_fs_path(bare)), from_fs_path(bare) + u"/");
+  EXPECT_EQ(program_install_folder(), install_folder_of(executable_folder()));
 }
 
 TEST(ProgramHome, JapaneseFolderNames) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,16 +41,39 @@ TEST(SettingsText, WritesTheTwentyTwoLines) {
   EXPECT_EQ(encode_SettingsText(settings), expected);
 }
 
-TEST(SettingsText, EntriesThatCannotComeBackAreWrittenEmpty) {
+TEST(SettingsText, EveryPathComesBack) {
+  const std::u16string entries[] = {
+      u"/a/caf\u00e9.mdb",                 // no Shift JIS code
+      u"/a/\U0001F4E7 mail.mdb",           // an emoji (a surrogate pair)
+      u"/a/line\nbreak\rand\r\nboth.mdb",  // line breaks
+      u"/a/back\\slash\\n-not-a-break\u00e9.mdb",
+      u"/a/ログ　予備.mdb",  // Shift JIS: written as before
+      u"/a/ok.mdb",
+      u"\uFEFF/a/starts-with-a-mark.mdb",
+      u"",
+  };
   AppSettings settings;
-  settings.recentFiles.entries[0] = u"/a/line\nbreak.mdb";
-  settings.recentFiles.entries[1] = u"/a/caf\u00e9.mdb";  // no Shift JIS code
-  settings.recentFiles.entries[2] = u"/a/ok.mdb";
+  for (std::size_t i = 0; i < std::size(entries); ++i) settings.recentFiles.entries[i] = entries[i];
+  const std::string file = encode_SettingsText(settings);
   AppSettings back;
-  decode_SettingsText(encode_SettingsText(settings), back);
-  EXPECT_EQ(back.recentFiles.entries[0], u"");
-  EXPECT_EQ(back.recentFiles.entries[1], u"");
-  EXPECT_EQ(back.recentFiles.entries[2], u"/a/ok.mdb");
+  decode_SettingsText(file, back);
+  for (std::size_t i = 0; i < std::size(entries); ++i) EXPECT_EQ(back.recentFiles.entries[i], entries[i]) << i;
+  // Still 22 lines; the paths Shift JIS holds are its bytes, as before.
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 22);
+  EXPECT_NE(file.find("\r\n" + sjis(u"/a/ログ　予備.mdb") + "\r\n"), std::string::npos);
+  EXPECT_EQ(encode_RecentLine(u"/a/caf\u00e9.mdb"), "\xEF\xBB\xBF/a/caf\xC3\xA9.mdb");
+  EXPECT_EQ(encode_RecentLine(u"/a/x\ny\\.mdb\u00e9"), "\xEF\xBB\xBF/a/x\\ny\\\\.mdb\xC3\xA9");
+}
+
+TEST(SettingsText, FilesOfEarlierVersionsReadAsBefore) {
+  // Lines of Shift JIS bytes, among them bytes that CP932 leaves unassigned.
+  const std::string file = text_file({"10", "20", sjis(u"/d/受信.mdb"), "", "/d/\xEF\xBBx.mdb", "/d/\x81.mdb"});
+  AppSettings settings;
+  decode_SettingsText(file, settings);
+  EXPECT_EQ(settings.recentFiles.entries[0], u"/d/受信.mdb");
+  EXPECT_EQ(settings.recentFiles.entries[1], u"");
+  EXPECT_EQ(cp932::encode(settings.recentFiles.entries[2]), "/d/\xEF\xBBx.mdb");
+  EXPECT_EQ(cp932::encode(settings.recentFiles.entries[3]), "/d/\x81.mdb");
 }
 
 TEST(SettingsText, ReadingRules) {
@@ -216,6 +244,65 @@ TEST(SettingsFiles, UnwritableHomeReportsFailureWithoutThrowing) {
   DisplayConfig display;
   set_DisplayDefaults(display);
   EXPECT_FALSE(save_SettingsFiles(home, default_AppSettings(home), display));
+}
+
+TEST(SettingsFiles, ASettingsFileThatIsNoRegularFileGivesTheDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    bool writable;  // saving replaces it
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, false},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       false},
+      {"a file beyond the limit",
+       [](const std::filesystem::path& p) {
+         write_bytes(p, "0\r\n0\r\n");
+         std::filesystem::resize_file(p, kSettingsFileLimit + 1);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const ProgramHome home = folder.home();
+    c.make(folder.path() / "kelkel.ini");
+    c.make(folder.path() / "kelkel2.ini");
+    AppSettings settings = default_AppSettings(home);
+    settings.top = 5;
+    DisplayConfig display;
+    load_SettingsFiles(home, settings, display, std::nullopt);
+    EXPECT_EQ(settings.top, 5);
+    for (const std::u16string& entry : settings.recentFiles.entries) EXPECT_EQ(entry, u"");
+    DisplayConfig defaults;
+    set_DisplayDefaults(defaults);
+    EXPECT_EQ(display, defaults);
+    // Saving neither waits on a FIFO nor writes into what is not a regular file.
+    EXPECT_EQ(save_SettingsFiles(home, settings, display), c.writable);
+  }
+}
+
+TEST(SettingsFiles, ALinkToARegularFileIsRead) {
+  TempFolder folder;
+  const ProgramHome home = folder.home();
+  write_bytes(folder.path() / "real.ini", text_file({"12", "34"}));
+  std::filesystem::create_symlink(folder.path() / "real.ini", folder.path() / "kelkel.ini");
+  AppSettings settings = default_AppSettings(home);
+  DisplayConfig display;
+  load_SettingsFiles(home, settings, display, std::nullopt);
+  EXPECT_EQ(settings.top, 12);
+  EXPECT_EQ(settings.left, 34);
+}
+
+TEST(SettingsFiles, ReadSettingsFileBound) {
+  TempFolder folder;
+  write_bytes(folder.path() / "f", "12345");
+  EXPECT_EQ(read_SettingsFile(folder.folder() + u"f", 5), "12345");
+  EXPECT_EQ(read_SettingsFile(folder.folder() + u"f", 4), std::nullopt);
+  EXPECT_EQ(read_SettingsFile(folder.folder() + u"missing"), std::nullopt);
+  EXPECT_EQ(read_SettingsFile(u""), std::nullopt);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "app/store/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -51,7 +53,12 @@ class SettingsStoreTest : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
 
-  fs::path store_file() const { return config_ / "kelkel.ini"; }
+  fs::path store_file() const { return config_ / "kelkel" / "store.ini"; }
+  fs::path old_store_file() const { return config_ / "kelkel.ini"; }
+  void write_store(const std::string& bytes) {
+    fs::create_directories(store_file().parent_path());
+    write_bytes(store_file(), bytes);
+  }
   // A fresh configuration folder for one case of a table, so no case sees another's store.
   void use_fresh_config_folder(int case_number) {
     config_ = root_ / ("config" + std::to_string(case_number));
@@ -70,8 +77,9 @@ class SettingsStoreTest : public ::testing::Test {
   ProgramHome home_;
 };
 
-TEST_F(SettingsStoreTest, StoreLivesInTheUserConfigurationFolder) {
+TEST_F(SettingsStoreTest, StoreLivesInItsOwnFolderOfTheUserConfigurationFolder) {
   EXPECT_EQ(fs::path(settings_store_path()), store_file());
+  EXPECT_EQ(fs::path(old_settings_store_path()), old_store_file());
   EXPECT_EQ(home_.folder, from_fs_path(home_folder_) + u"/");
 }
 
@@ -185,7 +193,7 @@ TEST_F(SettingsStoreTest, StoredValuesThatAreNotDecimalIntegersReadAsDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
     use_fresh_config_folder(++case_number);
-    write_bytes(store_file(), std::string("[Window]\n") + c.key + "=" + c.stored + "\n");
+    write_store(std::string("[Window]\n") + c.key + "=" + c.stored + "\n");
     AppSettings settings;
     DisplayConfig display;
     load(settings, display);
@@ -194,7 +202,7 @@ TEST_F(SettingsStoreTest, StoredValuesThatAreNotDecimalIntegersReadAsDefaults) {
 }
 
 TEST_F(SettingsStoreTest, NonNumericColumnWidthAndFontSize) {
-  write_bytes(store_file(), "[Window]\nDBGlidwidth3=wide\nDBGlidwidth4=900\nfontsz=300\n");
+  write_store("[Window]\nDBGlidwidth3=wide\nDBGlidwidth4=900\nfontsz=300\n");
   AppSettings settings;
   DisplayConfig display;
   load(settings, display);
@@ -204,7 +212,7 @@ TEST_F(SettingsStoreTest, NonNumericColumnWidthAndFontSize) {
 }
 
 TEST_F(SettingsStoreTest, TextFileOverridesTheStoredFramePosition) {
-  write_bytes(store_file(), "[Window]\ntop=100\nleft=200\n");
+  write_store("[Window]\ntop=100\nleft=200\n");
   struct Case {
     const char* name;
     std::optional<std::string> text;
@@ -241,6 +249,80 @@ TEST_F(SettingsStoreTest, TruncatedDisplayFileGivesDefaults) {
   DisplayConfig defaults;
   set_DisplayDefaults(defaults);
   EXPECT_EQ(loaded, defaults);
+}
+
+TEST_F(SettingsStoreTest, TheStoreOfEarlierVersionsIsReadUntilTheStoreIsWritten) {
+  write_bytes(old_store_file(), "[Window]\ntreeWidth=2222\nDataHld=/old/data/\n");
+  AppSettings settings;
+  DisplayConfig display;
+  load(settings, display);
+  EXPECT_EQ(settings.treeWidth, 2222);
+  EXPECT_EQ(settings.DataHld, u"/old/data/");
+  ASSERT_TRUE(save_Settings(home_, settings, display));
+  EXPECT_NE(read_bytes(store_file()).find("treeWidth=2222"), std::string::npos);
+
+  // From now on the store is the one read; the old file is left as it is.
+  write_bytes(old_store_file(), "[Window]\ntreeWidth=3333\n");
+  AppSettings again;
+  load(again, display);
+  EXPECT_EQ(again.treeWidth, 2222);
+  EXPECT_EQ(read_bytes(old_store_file()), "[Window]\ntreeWidth=3333\n");
+}
+
+TEST_F(SettingsStoreTest, AHomeInTheConfigurationFolderKeepsEveryStoreSetting) {
+  // The program home is the configuration folder itself: the text file "kelkel.ini" lies there.
+  ::setenv(kHomeEnvironmentVariable, config_.c_str(), 1);
+  home_ = program_home();
+  fs::create_directories(config_ / "data");
+  AppSettings settings = default_AppSettings(home_);
+  settings.treeWidth = 2500;
+  settings.treeDSP = 0;
+  settings.DBGlidwidth[2] = 900;
+  settings.recentFiles.entries[0] = from_fs_path(config_ / "data" / "Kel.mdb");
+  write_bytes(config_ / "data" / "Kel.mdb", "x");
+  DisplayConfig display;
+  set_DisplayDefaults(display);
+  ASSERT_TRUE(save_Settings(home_, settings, display));
+
+  AppSettings loaded;
+  DisplayConfig loaded_display;
+  load(loaded, loaded_display);
+  EXPECT_EQ(loaded.treeWidth, 2500);
+  EXPECT_EQ(loaded.treeDSP, 0);
+  EXPECT_EQ(loaded.DBGlidwidth[2], 900);
+  EXPECT_EQ(loaded.recentFiles.entries[0], settings.recentFiles.entries[0]);
+}
+
+TEST_F(SettingsStoreTest, AStoreThatIsNoRegularFileGivesTheDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool written;  // the next shut-down writes the store
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, false},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+      {"a file beyond the limit",
+       [](const fs::path& p) {
+         write_bytes(p, "[Window]\ntreeWidth=2000\n");
+         fs::resize_file(p, kSettingsFileLimit + 1);
+       },
+       true},
+  };
+  int case_number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_fresh_config_folder(++case_number);
+    fs::create_directories(store_file().parent_path());
+    c.make(store_file());
+    write_bytes(old_store_file(), "[Window]\ntreeWidth=2000\n");  // not taken: the store is there
+    AppSettings settings;
+    DisplayConfig display;
+    load(settings, display);
+    EXPECT_EQ(settings, default_AppSettings(home_));
+    EXPECT_EQ(save_Settings(home_, settings, display), c.written);
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(StartupTest, WithoutTheTemplateTheProgramEndsAfterItsMessageAndSavesNothi
   frame_.reset();
   EXPECT_FALSE(fs::exists(home_dir() / "kelkel.ini"));
   EXPECT_FALSE(fs::exists(home_dir() / "kelkel2.ini"));
-  EXPECT_FALSE(fs::exists(config_dir() / "kelkel.ini"));
+  EXPECT_FALSE(fs::exists(config_dir() / "kelkel" / "store.ini"));
 }
 
 TEST_F(StartupTest, FirstRunMakesTheFoldersAndOpensTheDefaultDataFile) {
@@ -252,7 +252,7 @@ TEST_F(StartupTest, ShutDownSavesBothFilesAndTheOpenFileMovesToTheTopOfTheRecent
   EXPECT_EQ(lines[4], data_file("a.mdb").string());
   EXPECT_EQ(lines[5], "");
   EXPECT_TRUE(fs::exists(home_dir() / "kelkel2.ini"));
-  EXPECT_TRUE(fs::exists(config_dir() / "kelkel.ini"));
+  EXPECT_TRUE(fs::exists(config_dir() / "kelkel" / "store.ini"));
 
   // The next start opens the top entry again and reads the list back.
   ASSERT_TRUE(restart());
@@ -275,6 +275,7 @@ class SessionEndTest : public UiTest, public ::testing::WithParamInterface<int> 
 TEST_P(SessionEndTest, TheSignalRunsTheShutDownAsTheCloseBoxDoes) {
   ASSERT_TRUE(start());
   frame::install_SessionEndHandlers(frame());
+  frame::frame_Shown();
   EXPECT_FALSE(frame()->shut_down_done());
   std::raise(GetParam());
   QTRY_VERIFY_WITH_TIMEOUT(frame()->shut_down_done(), 5000);
@@ -283,7 +284,7 @@ TEST_P(SessionEndTest, TheSignalRunsTheShutDownAsTheCloseBoxDoes) {
   const std::vector<std::string> lines = text_lines(home_dir() / "kelkel.ini");
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[2], data_file("Kel.mdb").string());
-  EXPECT_TRUE(fs::exists(config_dir() / "kelkel.ini"));
+  EXPECT_TRUE(fs::exists(config_dir() / "kelkel" / "store.ini"));
   std::signal(GetParam(), SIG_DFL);
 }
 

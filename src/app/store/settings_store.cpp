@@ -1,5 +1,8 @@
 #include "app/store/settings_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -20,7 +23,7 @@ QString grid_key(int column) { return qt_key(kKeyDBGlidwidthPrefix) + QString::n
 // The store opened on its file, inside section "Window".
 class Store {
  public:
-  Store() : settings_(QString::fromStdU16String(settings_store_path()), QSettings::IniFormat) {
+  explicit Store(const std::u16string& path) : settings_(QString::fromStdU16String(path), QSettings::IniFormat) {
     settings_.beginGroup(qt_key(kStoreSection));
   }
 
@@ -66,14 +69,42 @@ class Store {
 
 }  // namespace
 
+namespace {
+
+QString config_folder() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
+
+bool path_exists(const std::u16string& path) {
+  const QFileInfo info(QString::fromStdU16String(path));
+  return info.exists() || info.isSymLink();
+}
+
+// The store to read from: this version's when it exists, else the store of earlier versions. ""
+// when neither can be read (missing, or not a regular file of a sane size: the defaults apply).
+std::u16string store_to_read() {
+  const std::u16string current = settings_store_path();
+  if (path_exists(current)) return is_ReadableSettingsFile(current) ? current : std::u16string();
+  const std::u16string old = old_settings_store_path();
+  return is_ReadableSettingsFile(old) ? old : std::u16string();
+}
+
+}  // namespace
+
 std::u16string settings_store_path() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return (folder + QLatin1Char('/') + QString::fromStdU16String(std::u16string(kProgramName)) + QStringLiteral(".ini"))
+  return (config_folder() + QLatin1Char('/') + QString::fromStdU16String(std::u16string(kProgramName)) +
+          QStringLiteral("/store.ini"))
+      .toStdU16String();
+}
+
+std::u16string old_settings_store_path() {
+  return (config_folder() + QLatin1Char('/') + QString::fromStdU16String(std::u16string(kProgramName)) +
+          QStringLiteral(".ini"))
       .toStdU16String();
 }
 
 void read_SettingsStore(AppSettings& settings) {
-  Store store;
+  const std::u16string path = store_to_read();
+  if (path.empty()) return;
+  Store store(path);
   store.read_text(kKeyDataHld, settings.DataHld);
   store.read_text(kKeyTensouHld, settings.TensouHld);
   store.read_text(kKeyHomeADR, settings.HomeADR);
@@ -90,7 +121,13 @@ void read_SettingsStore(AppSettings& settings) {
 }
 
 bool write_SettingsStore(const AppSettings& settings) {
-  Store store;
+  const std::u16string path = settings_store_path();
+  // Only a regular file is replaced: a folder or a FIFO in its place is left alone.
+  if (path_exists(path) && !QFileInfo(QString::fromStdU16String(path)).isFile()) return false;
+  // A store too large to read would be read by the merge of the write: it is replaced whole.
+  if (path_exists(path) && !is_ReadableSettingsFile(path)) QFile::remove(QString::fromStdU16String(path));
+  if (!QDir().mkpath(QFileInfo(QString::fromStdU16String(path)).absolutePath())) return false;
+  Store store(path);
   store.write_text(kKeyDataHld, settings.DataHld);
   store.write_text(kKeyTensouHld, settings.TensouHld);
   store.write_text(kKeyHomeADR, settings.HomeADR);

@@ -1,8 +1,13 @@
 #pragma once
 // The named settings store and the whole of loading and saving the settings. The store is a
-// QSettings INI file in the user's configuration folder ($XDG_CONFIG_HOME/kelkel.ini), section
-// "Window", one decimal or text value per key. A stored number that is not a decimal integer
-// reads as its default.
+// QSettings INI file of its own name in its own folder of the user's configuration folder
+// ($XDG_CONFIG_HOME/kelkel/store.ini), section "Window", one decimal or text value per key, so
+// that it never shares a name with the program home's "kelkel.ini" whatever folder the home is.
+// While it does not exist, the store of earlier versions ($XDG_CONFIG_HOME/kelkel.ini) is read
+// (once: the next shut-down writes the new store). A store that is not a regular file of at most
+// kSettingsFileLimit bytes reads as empty (the defaults); a folder, FIFO or device in its place is
+// not written over, a larger file is replaced by the next shut-down. A stored
+// number that is not a decimal integer reads as its default.
 
 #include <optional>
 #include <string>
@@ -14,8 +19,10 @@
 
 namespace kel {
 
-// The store file of this user ($XDG_CONFIG_HOME, else ~/.config, + "/kelkel.ini").
+// The store file of this user ($XDG_CONFIG_HOME, else ~/.config, + "/kelkel/store.ini").
 std::u16string settings_store_path();
+// Where earlier versions kept it ($XDG_CONFIG_HOME + "/kelkel.ini"); read while the store is missing.
+std::u16string old_settings_store_path();
 
 // Reads the store's keys into `settings`; a missing key or a bad number keeps the member's value.
 void read_SettingsStore(AppSettings& settings);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 
@@ -16,6 +17,8 @@ namespace {
 // The signal handler only writes a byte; the event loop reads it and closes the frame.
 int g_signal_pipe[2] = {-1, -1};
 QPointer<QWidget> g_frame;
+bool g_shown = false;
+bool g_end_pending = false;
 
 extern "C" void on_end_signal(int) {
   const char byte = 1;
@@ -23,10 +26,22 @@ extern "C" void on_end_signal(int) {
 }
 
 void close_frame() {
+  if (!g_shown) {
+    g_end_pending = true;  // the load is still running (perhaps in a message box)
+    return;
+  }
   if (g_frame) g_frame->close();
 }
 
 }  // namespace
+
+void frame_Shown() {
+  g_shown = true;
+  if (g_end_pending) {
+    g_end_pending = false;
+    QTimer::singleShot(0, qApp, [] { close_frame(); });
+  }
+}
 
 void install_SessionEndHandlers(QWidget* frame) {
   g_frame = frame;
