@@ -10,7 +10,7 @@
 namespace kel::legacy {
 
 std::optional<int> run_guarded(const std::function<int()>& work, std::chrono::milliseconds limit,
-                               const std::function<void()>& waiting) {
+                               const std::function<bool()>& waiting) {
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
@@ -32,14 +32,15 @@ std::optional<int> run_guarded(const std::function<int()>& work, std::chrono::mi
     if (done == pid) break;
     if (done < 0) return std::nullopt;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
+    bool give_up = now >= deadline;
+    if (!give_up && waiting && now >= next_call) {
+      give_up = !waiting();
+      next_call = now + std::chrono::milliseconds(50);
+    }
+    if (give_up) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       return std::nullopt;
-    }
-    if (waiting && now >= next_call) {
-      waiting();
-      next_call = now + std::chrono::milliseconds(50);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

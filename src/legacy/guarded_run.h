@@ -12,8 +12,9 @@ namespace kel::legacy {
 
 // Runs `work` in a forked child with standard error discarded and returns its result (0..255),
 // or nullopt when the child crashed, threw, or ran longer than `limit` (it is then killed).
-// `waiting` is called about every 50 ms while the child runs (to let window events through).
+// `waiting` is called about every 50 ms while the child runs (to let window events through); when
+// it returns false the child is killed and the result is nullopt.
 std::optional<int> run_guarded(const std::function<int()>& work, std::chrono::milliseconds limit,
-                               const std::function<void()>& waiting = {});
+                               const std::function<bool()>& waiting = {});
 
 }  // namespace kel::legacy

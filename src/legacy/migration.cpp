@@ -214,9 +214,20 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
   bool started = false;
   try {
     // The library reads the file in a child first; a file it hangs or crashes on is damaged. One
-    // it refuses there is read here too, for the reason.
-    if (!run_guarded([&] { return read_everything(legacy); }, read_limit(legacy)))
-      throw LegacyError(u"ファイルが壊れているため読むことができません。");
+    // it refuses there is read here too, for the reason. The panel shows meanwhile (with no total
+    // yet) and STOP ends the child.
+    if (hooks.progress) hooks.progress(-3, 0);
+    started = true;
+    bool stop = false;
+    const auto waiting = [&] {
+      if (hooks.progress) hooks.progress(0, 0);
+      stop = hooks.stop_requested && hooks.stop_requested();
+      return !stop;
+    };
+    const std::optional<int> dry_run =
+        run_guarded([&] { return read_everything(legacy); }, read_limit(legacy), waiting);
+    if (stop) throw Stopped{};
+    if (!dry_run) throw LegacyError(u"ファイルが壊れているため読むことができません。");
     LegacyFile file = LegacyFile::open(legacy);
     if (!file.find_table(kLogTable)) throw LegacyError(u"表「ログ」がありません。");
     std::vector<std::u16string> tables;
@@ -235,7 +246,6 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
     if (!fs::copy_file(template_path, scratch, fs::copy_options::none, ec))
       throw LegacyError(shown(scratch) + u"　を作成できません。");
     if (hooks.progress) hooks.progress(-3, static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
-    started = true;
     {
       db::Database db = db::Database::open(scratch);
       for (const std::u16string& name : tables) {

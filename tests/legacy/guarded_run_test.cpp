@@ -31,10 +31,18 @@ TEST(GuardedRun, ResultCrashAndTimeLimit) {
                   for (;;) std::this_thread::sleep_for(10ms);
                   return 0;
                 },
-                300ms, [&] { ++waits; }),
+                300ms, [&] { return ++waits > 0; }),
             std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_GE(waits, 2);
+  // Ended by the waiting side (STOP).
+  EXPECT_EQ(run_guarded(
+                [] {
+                  for (;;) std::this_thread::sleep_for(10ms);
+                  return 0;
+                },
+                60s, [] { return false; }),
+            std::nullopt);
 }
 
 }  // namespace

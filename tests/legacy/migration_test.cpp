@@ -104,8 +104,10 @@ TEST_F(Migration, EveryTableRowAndValue) {
     EXPECT_EQ(log.value(u"ID"), id(11));
   }
 
-  // The progress protocol: start with the number of rows, one call per row, full, end.
-  std::vector<std::pair<int, int>> expected = {{-3, 13}};
+  // The progress protocol: the panel while the file is tried (events let through), then start
+  // with the number of rows, one call per row, full, end.
+  std::erase(calls, std::pair<int, int>{0, 0});
+  std::vector<std::pair<int, int>> expected = {{-3, 0}, {-3, 13}};
   for (int i = 1; i <= 13; ++i) expected.emplace_back(i, 0);
   expected.insert(expected.end(), {{-4, 0}, {-2, 0}});
   EXPECT_EQ(calls, expected);
