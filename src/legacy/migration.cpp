@@ -248,6 +248,9 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
     if (hooks.progress) hooks.progress(-3, static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
     {
       db::Database db = db::Database::open(scratch);
+      // The scratch file is nobody's data until it is complete: no waits for the disk per batch;
+      // it is flushed once before it takes the target's name.
+      db.execute("PRAGMA synchronous = OFF");
       for (const std::u16string& name : tables) {
         LegacyTable table = file.open_table(name);
         clear_table(db, name);
