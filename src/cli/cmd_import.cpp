@@ -45,10 +45,15 @@ constexpr const char* kHelp =
     "\n"
     "Progress goes to standard error when it is a terminal; failure reports always go to standard\n"
     "error. The last line on standard output is the counts message \"登録 : n　重複 : n　エラー : n\".\n"
-    "An interrupt (Ctrl+C) stops the run after the current file, as STOP does.\n"
+    "An interrupt (Ctrl+C), SIGTERM and SIGHUP stop the run after the current file, as STOP does:\n"
+    "the stored mails are committed, the counts printed and the data file closed whole.\n"
+    "A failure that would come again for every mail (a full disk, an I/O error, a read-only or\n"
+    "damaged data file, a lock another program does not release within about a minute) ends the\n"
+    "run at once with a message naming the cause before the counts.\n"
     "\n"
     "Exit status: 0 when the run completed (also with duplicates or errors), 1 for a usage error,\n"
-    "2 when the data file cannot be opened.\n";
+    "2 when the data file or the transfer folder is refused or the run was ended by such a failure,\n"
+    "128 + the signal's number when a signal stopped it.\n";
 
 enum class OnError { Continue, Stop, Ask };
 
@@ -131,7 +136,13 @@ class TerminalUi final : public UserInterface {
   OnError on_error_;
 };
 
-extern "C" void request_stop(int) { stopFlag = 1; }
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), 0 when none.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void request_stop(int signal) {
+  stop_signal = signal;
+  stopFlag = 1;
+}
 
 std::u16string absolute_path(const std::string& path) {
   std::error_code ec;
@@ -177,23 +188,40 @@ int run_import(const std::vector<std::string>& args) {
   load_SettingsFiles(home, settings, display, std::nullopt);
 #endif
 
+  // A folder named on the command line must be one; the desktop program's own folder is made
+  // when missing, as the import command does.
+  if (transfer_arg) {
+    std::error_code ec;
+    const std::filesystem::path folder = to_fs_path(absolute_path(*transfer_arg));
+    if (!std::filesystem::exists(folder, ec))
+      throw Failure("the transfer folder " + folder.string() + " does not exist");
+    if (!std::filesystem::is_directory(folder, ec))
+      throw Failure("the transfer folder " + folder.string() + " is not a folder");
+  }
+
   TerminalUi ui(on_error);
   datafiles::DataFiles files(ui, settings, home);
   open_CommandDataFile(files, data_arg, ui, DataFileUse::Write);
   const std::u16string transfer = transfer_arg ? with_trailing_slash(absolute_path(*transfer_arg)) : settings.TensouHld;
 
+  // An interrupt, a termination request and a hang-up stop the run as STOP does: the batch is
+  // finished, the counts printed, the data file closed whole.
   struct sigaction action {};
   action.sa_handler = request_stop;
   sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGINT, &action, &previous);
+  constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous[3]{};
+  for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &action, &previous[i]);
 
   TerminalProgress view(::isatty(STDERR_FILENO) == 1);
   ProgressBar bar(view);
   ui.run_started = true;
-  run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
+  const std::optional<ImportCounts> counts =
+      run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
   files.close_DataFile();
-  sigaction(SIGINT, &previous, nullptr);
+  for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
+  if (counts && counts->ended_by_error != 0) return kExitFailure;
+  if (stop_signal != 0) return 128 + stop_signal;
   return kExitOk;
 }
 

@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <sqlite3.h>
+
 #include "db/connection.h"
 #include "db/record_set_impl.h"
 
@@ -85,6 +87,17 @@ void Database::rollback() noexcept {
 }
 
 bool Database::in_transaction() const { return is_open() && connection_->transaction_depth > 0; }
+
+bool Database::checkpoint() noexcept {
+  if (!is_open()) return false;
+  try {
+    int log = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
+    return rc == SQLITE_OK && log <= copied;
+  } catch (...) {
+    return false;
+  }
+}
 
 void Database::execute(std::string_view sql) {
   Connection& c = live(connection_);

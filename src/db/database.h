@@ -65,6 +65,11 @@ class Database {
   void rollback() noexcept;
   bool in_transaction() const;
 
+  // Copies the journal into the database file so that the file alone holds every committed
+  // change; true when it did (or there was nothing to copy), false when it could not (a full
+  // disk): the changes are then safe only together with the journal files beside the file.
+  bool checkpoint() noexcept;
+
   // Runs fixed SQL written by the program (never text from a user). Throws on failure.
   void execute(std::string_view sql);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/program_home.h"
@@ -31,9 +32,12 @@ std::optional<std::u16string> optional_text(const db::Value& v) {
 
 std::optional<std::int64_t> optional_number(const db::Value& v) {
   switch (v.kind()) {
-    case db::Value::Kind::Integer: return v.integer();
-    case db::Value::Kind::Real: return static_cast<std::int64_t>(v.real());
-    case db::Value::Kind::Boolean: return v.boolean() ? -1 : 0;
+    case db::Value::Kind::Integer:
+      return v.integer();
+    case db::Value::Kind::Real:
+      return static_cast<std::int64_t>(v.real());
+    case db::Value::Kind::Boolean:
+      return v.boolean() ? -1 : 0;
     case db::Value::Kind::Text: {
       const std::string digits = utf8::from_utf16(v.text());
       try {
@@ -44,16 +48,21 @@ std::optional<std::int64_t> optional_number(const db::Value& v) {
       }
       return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 bool truthy(const db::Value& v) {
   switch (v.kind()) {
-    case db::Value::Kind::Boolean: return v.boolean();
-    case db::Value::Kind::Integer: return v.integer() != 0;
-    case db::Value::Kind::Real: return v.real() != 0;
-    default: return false;
+    case db::Value::Kind::Boolean:
+      return v.boolean();
+    case db::Value::Kind::Integer:
+      return v.integer() != 0;
+    case db::Value::Kind::Real:
+      return v.real() != 0;
+    default:
+      return false;
   }
 }
 
@@ -89,6 +98,14 @@ class Batch {
         db_.commit();
         deleter_.remove(std::move(files_));
       } catch (const db::DbError& e) {
+        if (ends_ImportRun(e.number()) && e.number() != db::err::kCannotOpen) {
+          abandon();
+          throw;
+        }
+        if (e.number() == db::err::kCannotOpen) {
+          open_ = true;  // still in the transaction: the commit is tried again
+          throw;
+        }
         db_.rollback();
         const auto n = static_cast<std::int32_t>(files_.size());
         counts_.stored -= n;
@@ -101,6 +118,19 @@ class Batch {
       }
       files_.clear();
     }
+    report_failed_deletions();
+  }
+
+  // Rolls the open transaction back: its mails were not stored after all, their files stay and
+  // count as errors.
+  void abandon() {
+    if (open_) db_.rollback();
+    open_ = false;
+    const auto n = static_cast<std::int32_t>(files_.size());
+    counts_.stored -= n;
+    counts_.errors += n;
+    files_.clear();
+    deleter_.wait_idle();
     report_failed_deletions();
   }
 
@@ -134,7 +164,32 @@ class Batch {
   FileDeleter deleter_;
 };
 
+// Runs `op`; a refusal by another program's lock is tried again until `wait` has passed, showing
+// that the run waits. Other errors, STOP and the refusal after the wait are thrown on.
+template <class Op>
+auto with_LockWait(ProgressBar& progress, std::chrono::milliseconds wait, Op&& op) {
+  const auto deadline = SteadyClock::now() + wait;
+  for (;;) {
+    try {
+      return op();
+    } catch (const db::DbError& e) {
+      if (e.number() != db::err::kCannotOpen || SteadyClock::now() >= deadline || stopFlag != 0) throw;
+      progress.show_Waiting(std::u16string(kLockWaitText));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+}
+
 }  // namespace
+
+std::u16string run_Ended_Message(const std::u16string& description, bool data_file_whole) {
+  std::u16string t = u"エラーのため取り込みを中止しました。\r";
+  t += description;
+  if (!data_file_whole)
+    t += u"\rデータファイルを一つのファイルにまとめられませんでした。"
+         u"同じフォルダの -wal と -shm のファイルを削除しないでください。";
+  return t;
+}
 
 std::u16string counts_Message(const ImportCounts& counts) {
   std::u16string t = u"登録 : ";
@@ -199,49 +254,62 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
 
   stopFlag = 0;
   ImportCounts counts;
+  std::optional<db::DbError> ended_by;
   {
     Batch batch(dataDb, ui, counts, options);
-    formatSet.move_first();
-    while (!formatSet.eof() && formatSet.has_current() && stopFlag == 0) {
-      const ImportFormat format = read_ImportFormat(formatSet);
-      formatSet.move_next();
-      if (!format.active) continue;
-      const FileNameList files = list_Files(transfer_folder, utf8::from_utf16(format.extension));
-      if (files.empty()) continue;
-      const RuleTable rules = load_FieldRules(format, nameSet, ui);
-      const auto formatno = static_cast<std::int16_t>(format.id);
+    const std::chrono::milliseconds lock_wait = options.lock_wait;
+    try {
+      formatSet.move_first();
+      while (!formatSet.eof() && formatSet.has_current() && stopFlag == 0) {
+        const ImportFormat format = read_ImportFormat(formatSet);
+        formatSet.move_next();
+        if (!format.active) continue;
+        const FileNameList files = list_Files(transfer_folder, utf8::from_utf16(format.extension));
+        if (files.empty()) continue;
+        const RuleTable rules = load_FieldRules(format, nameSet, ui);
+        const auto formatno = static_cast<std::int16_t>(format.id);
 
-      MailPrefetcher prefetcher(transfer_folder, files, format, rules);
-      for (std::size_t k = 0; k < files.size() && stopFlag == 0; ++k) {
-        const PreparedMail mail = prefetcher.next();
-        if (mail.status != ReadStatus::Ok) {
-          const std::int64_t sequence = counts.handled();
-          ++counts.errors;
-          report_ImportFailure(ui,
-                               make_Failure(mail.status == ReadStatus::CannotOpen ? ImportFailureNumber::kFileOpen
-                                                                                  : ImportFailureNumber::kFileRead,
-                                            {}, utf8::to_utf16(files[k])),
-                               sequence);
-        } else if (mail.taken) {
-          batch.begin();
-          const std::int64_t sequence = counts.handled();
-          const int result = store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui);
-          if (result == 1) {
-            ++counts.stored;
-            batch.add(transfer_folder / std::string(files[k]), sequence);
-          } else if (result == 0) {
-            ++counts.duplicates;
-          } else {
+        MailPrefetcher prefetcher(transfer_folder, files, format, rules);
+        for (std::size_t k = 0; k < files.size() && stopFlag == 0; ++k) {
+          const PreparedMail mail = prefetcher.next();
+          if (mail.status != ReadStatus::Ok) {
+            const std::int64_t sequence = counts.handled();
             ++counts.errors;
+            report_ImportFailure(ui,
+                                 make_Failure(mail.status == ReadStatus::CannotOpen ? ImportFailureNumber::kFileOpen
+                                                                                    : ImportFailureNumber::kFileRead,
+                                              {}, utf8::to_utf16(files[k])),
+                                 sequence);
+          } else if (mail.taken) {
+            with_LockWait(progress, lock_wait, [&] { batch.begin(); });
+            const std::int64_t sequence = counts.handled();
+            const int result = with_LockWait(
+                progress, lock_wait, [&] { return store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui); });
+            if (result == 1) {
+              ++counts.stored;
+              batch.add(transfer_folder / std::string(files[k]), sequence);
+            } else if (result == 0) {
+              ++counts.duplicates;
+            } else {
+              ++counts.errors;
+            }
           }
+          progress.dsp_ProgressBar(static_cast<std::int32_t>(counts.handled()), 0);
+          if (batch.due()) with_LockWait(progress, lock_wait, [&] { batch.flush(); });
         }
-        progress.dsp_ProgressBar(static_cast<std::int32_t>(counts.handled()), 0);
-        if (batch.due()) batch.flush();
+        // A later format lists the folder afresh: the files stored so far must be gone by then.
+        with_LockWait(progress, lock_wait, [&] { batch.finish(); });
       }
-      // A later format lists the folder afresh: the files stored so far must be gone by then.
-      batch.finish();
+      with_LockWait(progress, lock_wait, [&] { batch.finish(); });
+    } catch (const db::DbError& e) {
+      if (!ends_ImportRun(e.number())) throw;
+      batch.abandon();
+      ended_by = e;
     }
-    batch.finish();
+  }
+  if (ended_by) {
+    counts.ended_by_error = ended_by->number();
+    ui.message(run_Ended_Message(ended_by->description(), dataDb.checkpoint()));
   }
 
   progress.dsp_ProgressBar(ProgressBar::kFull, 0);

@@ -12,17 +12,24 @@
 //
 // Durability: the records are written in transactions of at most 500 files or half a second
 // (ImportOptions), and the files of a batch are deleted only after its commit returned (on
-// background threads, while the next batch is read). A crash at any moment leaves every mail either stored with its file still present (the
-// next run counts it as a duplicate) or not stored with its file present. Batches also end before
-// each format row lists its files, so a file stored under one format is never read again under a
-// later one; duplicates inside a batch are found against its not yet committed rows. When a
-// commit fails, the batch's mails count as errors and their files stay.
+// background threads, while the next batch is read). A crash at any moment leaves every mail either stored with its
+// file still present (the next run counts it as a duplicate) or not stored with its file present. Batches also end
+// before each format row lists its files, so a file stored under one format is never read again under a later one;
+// duplicates inside a batch are found against its not yet committed rows. When a commit fails, the batch's mails count
+// as errors and their files stay.
 //
 // Reading and cutting run one file ahead of the database work on a worker thread (MailPrefetcher);
 // everything that talks to the person, and the database, stays on the calling thread.
 //
 // Progress: dsp_ProgressBar(-3, files in the folder), after each listed file the count handled,
 // -4, the counts message "登録 : n　重複 : n　エラー : n", -2.
+//
+// A write that another program's lock refuses is tried again (ImportOptions::lock_wait), the
+// progress showing kLockWaitText meanwhile. An engine error that would come again for every mail
+// (ends_ImportRun: a full disk, an I/O error, a read-only or damaged file, a lock that is not
+// released) ends the run at once: the open batch is rolled back (its files stay and count as
+// errors), the data file is checkpointed so that it is whole on its own, and the message of
+// run_Ended_Message comes before the counts message.
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +53,9 @@ struct ImportCounts {
   std::int32_t stored = 0;
   std::int32_t duplicates = 0;
   std::int32_t errors = 0;
+  // The engine's error that ended the run at once (ends_ImportRun), 0 when the run ended normally
+  // or by STOP.
+  int ended_by_error = 0;
 
   std::int64_t handled() const { return std::int64_t{stored} + duplicates + errors; }
   bool operator==(const ImportCounts&) const = default;
@@ -55,9 +65,17 @@ struct ImportCounts {
 std::u16string counts_Message(const ImportCounts& counts);
 
 struct ImportOptions {
-  std::size_t batch_files = 500;                 // files per transaction at most
-  std::chrono::milliseconds batch_time{500};     // age of a transaction at most
+  std::size_t batch_files = 500;              // files per transaction at most
+  std::chrono::milliseconds batch_time{500};  // age of a transaction at most
+  // How long a write that another program's lock refuses is tried again (the engine itself waits
+  // 3 s before it refuses) before the run ends.
+  std::chrono::milliseconds lock_wait{60000};
 };
+
+// The message of a run that an engine error ended at once: the cause, and whether the data file
+// could be made whole on its own (the final checkpoint).
+std::u16string run_Ended_Message(const std::u16string& description, bool data_file_whole);
+inline constexpr std::u16string_view kLockWaitText = u"他のプログラムがデータファイルを使用中です。待っています…";
 
 // Reads the current row of the format set. Throws db::DbError for a missing column.
 ImportFormat read_ImportFormat(const db::RecordSet& formatSet);

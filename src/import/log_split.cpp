@@ -10,6 +10,20 @@ void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::
   if (ui.question(failure_Report(failure, sequence), Answer::Yes) == Answer::No) stopFlag = 1;
 }
 
+bool ends_ImportRun(int error_number) {
+  switch (error_number) {
+    case db::err::kDiskFull:
+    case db::err::kReadOnly:
+    case db::err::kCorrupt:
+    case db::err::kNotADatabase:
+    case db::err::kCannotOpen:
+    case db::err::kObjectClosed:
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 ImportFailure engine_Failure(const db::DbError& e) {
@@ -42,6 +56,7 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
       result = add_LogRecord(logSet, rules, formatno, cut.values);
     }
   } catch (const db::DbError& e) {
+    if (ends_ImportRun(e.number())) throw;
     ImportFailure f = engine_Failure(e);
     if (checking && e.number() == db::err::kCriteriaSyntax) {
       f.date_criterion = true;

@@ -21,6 +21,11 @@ namespace kel {
 // Asks the failure question; the answer No sets stopFlag.
 void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::int64_t sequence);
 
+// Engine errors that would come again for every following mail (a full disk, an I/O error, a file
+// that may not be written, is damaged or is held locked by another program): the run ends at once
+// instead of asking once per mail. store_LogCut throws them on.
+bool ends_ImportRun(int error_number);
+
 // The part of split_LogText after the cut: the cut's failures are reported in order, then the
 // duplicate check and the store. Same results as split_LogText.
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,

@@ -78,6 +78,10 @@ class ProgressBar {
 
   void dsp_ProgressBar(std::int32_t sw, std::int32_t leng = 0);
 
+  // Shows `text` in place of the time text while the run waits (for a data file another program
+  // holds locked) and lets pending events run, so that STOP is seen.
+  void show_Waiting(const std::u16string& text);
+
   std::int32_t total() const { return total_; }
   std::int32_t step() const { return step_; }
   bool mark(int index) const { return marks_[static_cast<std::size_t>(index)]; }
