@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Crash test of the import: COUNT generated mails (default 5000) are imported while the import is
-# killed with SIGKILL at KILLS random moments (default 20), each time started again, until a run
-# completes. Afterwards:
+# Crash test of the import: COUNT generated mails (default 20000) are imported while the import is
+# killed with SIGKILL KILLS times (default 20), each time started again, until a run completes.
+# The kills are spaced over the run's progress: each one comes right after the run was seen storing
+# mails (files of the transfer folder deleted after a commit, with files still left), at a random
+# few milliseconds later, so that it lands while mails are being stored; the output says how many
+# did. The default count leaves enough files for twenty runs of at least one batch each.
+# Afterwards:
 #   - the data file passes SQLite's integrity check;
 #   - it holds exactly the records of a clean import of the same files (every mail stored once);
 #   - no file is lost: every file still in the transfer folder is a stored mail (a further run
@@ -14,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-count=${1:-5000}
+count=${1:-20000}
 kills=${2:-20}
 seed=${3:-1}
 build=${BUILD_DIR:-build}
@@ -43,33 +47,27 @@ cp -r "$work/source" "$work/clean-transfer"
 clean_records=$(sqlite3 "$work/clean.mdb" 'SELECT count(*) FROM "ログ"')
 [ "$clean_records" -eq "$count" ] || fail "the clean run stored $clean_records of $count mails"
 
-# How long a whole run takes, to spread the kills over it.
-start=$(date +%s%N)
-cp -r "$work/source" "$work/timing"
-"$cli" new "$work/timing.mdb" >/dev/null
-"$cli" import --data "$work/timing.mdb" --transfer "$work/timing" >/dev/null
-run_ms=$((($(date +%s%N) - start) / 1000000))
-rm -rf "$work/timing" "$work/timing.mdb"
-echo "crash_test: $count mails, a whole run takes about $run_ms ms; killing $kills times"
+echo "crash_test: $count mails; killing $kills times while mails are being stored"
+
+files_left() { find "$work/transfer" -type f | wc -l; }
 
 killed=0
-completed_early=0
+landed=0
 for ((k = 1; k <= kills; k++)); do
-  remaining=$(find "$work/transfer" -type f | wc -l)
+  remaining=$(files_left)
   "$cli" import --data "$work/crashed.mdb" --transfer "$work/transfer" >"$work/run.out" 2>&1 &
   pid=$!
-  # A random moment within the expected run time (shorter as fewer files remain), at least 20 ms.
-  span=$((run_ms * (remaining + 1) / (count + 1) + 50))
-  delay_ms=$((20 + (RANDOM * 32768 + RANDOM) % span))
-  sleep "$(awk "BEGIN { print $delay_ms / 1000 }")"
+  # Wait until the run has committed mails and deleted their files, then a random 0-49 ms more.
+  while kill -0 "$pid" 2>/dev/null && [ "$(files_left)" -ge "$remaining" ]; do sleep 0.002; done
+  sleep "$(awk "BEGIN { print ($RANDOM % 50) / 1000 }")"
+  before=$(files_left)
   if kill -9 "$pid" 2>/dev/null; then
     killed=$((killed + 1))
-  else
-    completed_early=$((completed_early + 1))
+    # Landed while mails were being stored: the run had stored some and files were still left.
+    if [ "$before" -lt "$remaining" ] && [ "$before" -gt 0 ]; then landed=$((landed + 1)); fi
   fi
   wait "$pid" 2>/dev/null || true
-  left=$(find "$work/transfer" -type f | wc -l)
-  echo "  kill $k after ${delay_ms} ms: $left files left"
+  echo "  kill $k: $remaining files before the run, $before when killed, $(files_left) left"
 done
 
 # Run again until a run completes.
@@ -77,7 +75,8 @@ for ((attempt = 1; ; attempt++)); do
   if "$cli" import --data "$work/crashed.mdb" --transfer "$work/transfer" >"$work/final.out" 2>&1; then break; fi
   [ "$attempt" -lt 5 ] || fail "the import does not complete: $(cat "$work/final.out")"
 done
-echo "crash_test: killed $killed runs ($completed_early finished before their kill); last run: $(tail -n 1 "$work/final.out")"
+echo "crash_test: $landed of $kills kills landed while mails were being stored ($killed runs killed);" \
+  "last run: $(tail -n 1 "$work/final.out")"
 
 # Checks.
 integrity=$(sqlite3 "$work/crashed.mdb" 'PRAGMA integrity_check')
