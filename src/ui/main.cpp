@@ -10,6 +10,7 @@
 #include "ui/app_font.h"
 #include "ui/frame/mdi_form.h"
 #include "ui/frame/session_end.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("kelkel"));
   // No display name: the window system would append it to every window title ("KelKel [ name ]  — KelKel").
   kel::ui::set_ApplicationFont();
+  kel::ui::load_QtTranslations();  // without them the standard dialogs stay in English
 
   const kel::ProgramHome home = kel::program_home();
   kel::make_ProgramHome(home);  // the first start; a failure shows up as missing folders

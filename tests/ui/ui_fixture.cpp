@@ -12,6 +12,7 @@
 #include "db/record_set.h"
 #include "jcode/utf8.h"
 #include "ui/app_font.h"
+#include "ui/qt_translations.h"
 
 namespace kel::ui::test {
 
@@ -28,6 +29,7 @@ class QtEnvironment : public ::testing::Environment {
     app_ = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelkel"));
     set_ApplicationFont();
+    load_QtTranslations();  // as the program does
   }
   void TearDown() override {
     delete app_;
@@ -39,7 +41,6 @@ class QtEnvironment : public ::testing::Environment {
 };
 
 [[maybe_unused]] const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 
 }  // namespace
 

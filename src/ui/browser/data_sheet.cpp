@@ -183,4 +183,9 @@ void DataSheet::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) emit rightButtonReleased(event->globalPosition().toPoint());
 }
 
+bool DataSheet::focusNextPrevChild(bool next) {
+  if (isHidden()) return QWidget::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
+}
+
 }  // namespace kel::ui

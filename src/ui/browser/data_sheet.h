@@ -79,6 +79,9 @@ class DataSheet : public QTableView {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Tab moves between cells only while the sheet is shown: a sheet hidden with the focus in it
+  // hands the focus on instead of moving its current cell (which would move the view's record).
+  bool focusNextPrevChild(bool next) override;
 
  private:
   LogTableModel* model_;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -18,6 +19,7 @@
 #include "ui/browser/log_window.h"
 #include "ui/browser/twips.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/key_text_guard.h"
 
 namespace kel::frame {
 
@@ -35,6 +37,7 @@ QPointer<QWindow> g_current_focus;
 }  // namespace
 
 MDIForm1::MDIForm1(ProgramHome home, QWidget* parent) : QMainWindow(parent), home_(std::move(home)) {
+  new ui::KeyTextGuard(this);  // Alt and Ctrl keys never type into a field of the program
   setObjectName(QStringLiteral("MDIForm1"));
   setWindowTitle(QStringLiteral("KelKel"));
   QPalette grey = palette();
@@ -73,8 +76,13 @@ bool MDIForm1::load() {
   // 3. The browser and its load.
   log_ = new ui::LogWindow(home_, settings_, display_, this);
   setCentralWidget(log_);
-  for (QMenu* menu : log_->menus()) menuBar()->addMenu(menu);
-  connect(log_, &ui::LogWindow::captionChanged, this, &QWidget::setWindowTitle);
+  for (QMenu* menu : log_->menus()) {
+    menuBar()->addMenu(menu);
+    add_MnemonicShortcut(menu);
+  }
+  // A data file that could not be opened leaves no caption of its own: the frame keeps its own.
+  connect(log_, &ui::LogWindow::captionChanged, this,
+          [this](const QString& caption) { setWindowTitle(caption.isEmpty() ? QStringLiteral("KelKel") : caption); });
   connect(log_, &ui::LogWindow::endRequested, this, &QWidget::close);
   connect(log_, &ui::LogWindow::fullScreenRequested, this, &MDIForm1::set_FullScreen);
   connect(log_, &ui::LogWindow::longRunEnded, this, [this] {
@@ -86,6 +94,24 @@ bool MDIForm1::load() {
     toolbar->show();
   }
   return true;
+}
+
+void MDIForm1::add_MnemonicShortcut(QMenu* menu) {
+  // "編集(&Ｅ)": the mnemonic is a full-width letter that no key produces; Alt with the ASCII
+  // letter opens the menu, and the caption stays as it is.
+  const QString title = menu->title();
+  const qsizetype amp = title.indexOf(QLatin1Char('&'));
+  if (amp < 0 || amp + 1 >= title.size()) return;
+  const char16_t mnemonic = title.at(amp + 1).unicode();
+  char16_t ascii = 0;
+  if (mnemonic >= u'Ａ' && mnemonic <= u'Ｚ') ascii = static_cast<char16_t>(mnemonic - u'Ａ' + u'A');
+  if (mnemonic >= u'ａ' && mnemonic <= u'ｚ') ascii = static_cast<char16_t>(mnemonic - u'ａ' + u'A');
+  if (ascii == 0) return;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(ascii)), this);
+  connect(shortcut, &QShortcut::activated, this, [this, menu] {
+    if (menu->menuAction()->isVisible() && menu->menuAction()->isEnabled())
+      menuBar()->setActiveAction(menu->menuAction());
+  });
 }
 
 void MDIForm1::set_FullScreen(bool on) {

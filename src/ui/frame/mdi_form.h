@@ -11,6 +11,8 @@
 #include "app/display_config.h"
 #include "app/program_home.h"
 
+class QMenu;
+
 namespace kel::ui {
 class LogWindow;
 }
@@ -48,6 +50,7 @@ class MDIForm1 : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  void add_MnemonicShortcut(QMenu* menu);
   void set_FullScreen(bool on);
   // Gives the frame the screen's available area (on) or its earlier place (off) when the window
   // system left it as it was.
