@@ -102,7 +102,9 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
   // Converting a legacy desktop-database file: the progress panel with STOP; nothing else may open
   // a data file meanwhile (the tree, the panel and the recent list are blocked as for a long run).
   session_->files.conversion_hooks.progress = [this](std::int32_t sw, std::int32_t leng) {
-    if (sw == ProgressBar::kStart) {
+    // The conversion starts the panel again once it knows its total: that is the same run, and a
+    // STOP pressed during the first phase must not be forgotten.
+    if (sw == ProgressBar::kStart && !conversionRun_) {
       stopFlag = 0;
       conversionRun_ = std::make_unique<LongRunGuard>(*this);
     }
