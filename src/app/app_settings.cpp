@@ -8,7 +8,7 @@ AppSettings default_AppSettings(const ProgramHome& home) {
   AppSettings settings;
   settings.DataHld = home.default_data_folder();
   settings.TensouHld = home.default_transfer_folder();
-  settings.HomeADR = std::u16string(kDefaultHomeADR);
+  settings.HomeADR = home.install_folder + std::u16string(kHelpPage);
   return settings;
 }
 

@@ -16,8 +16,8 @@ namespace kel {
 
 inline constexpr int kGridColumnCount = 10;
 
-// The support page address opened by the support command.
-inline constexpr std::u16string_view kDefaultHomeADR = u"https://kelkel.example.org/";
+// The support page opened by the support command: the help page beside the read-me.
+inline constexpr std::u16string_view kHelpPage = u"help/index.html";
 
 // The section and keys of the named settings store, in the order in which they are written.
 inline constexpr std::string_view kStoreSection = "Window";
@@ -53,7 +53,7 @@ struct AppSettings {
 };
 
 // The first-run settings of a program home: DataHld = folder + "data/", TensouHld = folder +
-// "kelkel/", HomeADR = kDefaultHomeADR, the numeric defaults above, an empty recent list.
+// "kelkel/", HomeADR = the help page of the install folder, the numeric defaults above, an empty recent list.
 AppSettings default_AppSettings(const ProgramHome& home);
 
 // A stored number: a decimal integer with an optional sign, blanks around it allowed; nullopt for

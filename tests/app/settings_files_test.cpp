@@ -125,7 +125,7 @@ TEST(SettingsFiles, FirstRunGivesTheDefaults) {
 
   EXPECT_EQ(settings.DataHld, folder.folder() + u"data/");
   EXPECT_EQ(settings.TensouHld, folder.folder() + u"kelkel/");
-  EXPECT_EQ(settings.HomeADR, kDefaultHomeADR);
+  EXPECT_EQ(settings.HomeADR, home.install_folder + u"help/index.html");
   EXPECT_EQ(settings.treeWidth, 1800);
   EXPECT_EQ(settings.treeDSP, 1);
   for (std::int32_t width : settings.DBGlidwidth) EXPECT_EQ(width, 1500);

@@ -47,8 +47,8 @@ const ToolbarKey kToolbarKeys[] = {
     {"midle", "フォント 中", nullptr, true},
     {"small", "フォント 小", nullptr, true},
     {"full", "全画面表示", "view-fullscreen", true},
-    {"ver", "バージョン", "help-about", false},
-    {"home", "サポートページ", "go-home", false},
+    {"ver", "バージョン", "help-about", true},
+    {"home", "サポートページ", "go-home", true},
     {"etc", "オプション", "preferences-system", false},
 };
 
@@ -167,7 +167,7 @@ void LogWindow::create_menus() {
   // ユーティリティ
   auto* utility = new QMenu(QStringLiteral("ユーティリティ(&U)"), this);
   utility->setObjectName(QStringLiteral("menu_utility"));
-  add_item(utility, "menu_cnv", QStringLiteral("ｺｰﾄﾞ変換"), {}, false);
+  add_item(utility, "menu_cnv", QStringLiteral("ｺｰﾄﾞ変換"));
   utility->addSeparator();
   add_item(utility, "menu_datCOMP", QStringLiteral("データの圧縮(&C)"), {}, false);
   add_item(utility, "menu_datRECOV", QStringLiteral("データの修復(&R)"), {}, false);
@@ -177,8 +177,8 @@ void LogWindow::create_menus() {
   other->setObjectName(QStringLiteral("menu_other"));
   add_item(other, "menu_option", QStringLiteral("オプション(&O)"), {}, false);
   add_item(other, "menu_readme", QStringLiteral("ReadMe.txt"), {}, false);
-  add_item(other, "menu_ver", QStringLiteral("バージョン情報(&A)"), {}, false);
-  add_item(other, "menu_saport", QStringLiteral("サポートページ"), {}, false);
+  add_item(other, "menu_ver", QStringLiteral("バージョン情報(&A)"));
+  add_item(other, "menu_saport", QStringLiteral("サポートページ"));
 
   menus_ = {file, edit, view, browse, utility, other};
 }
@@ -315,6 +315,9 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_sort_ase")) return set_SortAscendingCommand();
   if (name == QLatin1String("menu_sort_des")) return set_SortDescendingCommand();
   if (name == QLatin1String("menu_full")) return menu_full_Click();
+  if (name == QLatin1String("menu_cnv")) return menu_cnv_Click();
+  if (name == QLatin1String("menu_saport")) return menu_saport_Click();
+  if (name == QLatin1String("menu_ver")) return menu_ver_Click();
   // The remaining commands come with the windows of their own; their items stay disabled.
 }
 

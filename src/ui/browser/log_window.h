@@ -40,6 +40,7 @@ class RecordSet;
 namespace kel::ui {
 
 class BodyView;
+class CnvWindow;
 class DataSheet;
 class DataTree;
 class FieldBox;
@@ -118,6 +119,12 @@ class LogWindow : public QWidget {
   void delete_SelectedDataFile();
   std::u16string seldata() const;
   void import_Command();  // ＬＯＧ作成(&L)
+
+  // Tools and help: the code conversion window, the support page, the version window.
+  void menu_cnv_Click();
+  void menu_saport_Click();
+  void menu_ver_Click();
+  CnvWindow* cnv_window() const;
   void recent_Click(int index);
 
   // ---- Long runs over the open data file: hold a LongRunGuard (ui/browser/long_run_guard.h).
@@ -239,6 +246,8 @@ class LogWindow : public QWidget {
   ProgressPanel* progressPanel_ = nullptr;
   OpenDataPanel* openPanel_ = nullptr;
   QPushButton* kensakuBT_ = nullptr;
+
+  QPointer<CnvWindow> cnv_;
 
   QList<QMenu*> menus_;
   std::map<QString, QAction*> actions_;
