@@ -121,10 +121,10 @@ void LogWindow::create_menus() {
   add_item(edit, "menu_date", QStringLiteral("日付変更(&D)"), {}, false);
   auto* rewrap = edit->addMenu(QStringLiteral("文字数変更"));
   rewrap->setObjectName(QStringLiteral("menu_mojisu_sub"));
-  add_item(rewrap, "menu_mojisu", QStringLiteral("文字数変更"), QKeySequence(Qt::CTRL | Qt::Key_M), false);
-  add_item(rewrap, "menu_mojisu_cut", QStringLiteral("文字数変更（空白ｶｯﾄ）"), {}, false);
-  add_item(rewrap, "menu_mojisu_all", QStringLiteral("文字数変更(全ﾃﾞｰﾀ)"), {}, false);
-  add_item(rewrap, "menu_mojisu_all_cut", QStringLiteral("文字数変更(全ﾃﾞｰﾀ 空白ｶｯﾄ)"), {}, false);
+  add_item(rewrap, "menu_mojisu", QStringLiteral("文字数変更"), QKeySequence(Qt::CTRL | Qt::Key_M));
+  add_item(rewrap, "menu_mojisu_cut", QStringLiteral("文字数変更（空白ｶｯﾄ）"));
+  add_item(rewrap, "menu_mojisu_all", QStringLiteral("文字数変更(全ﾃﾞｰﾀ)"));
+  add_item(rewrap, "menu_mojisu_all_cut", QStringLiteral("文字数変更(全ﾃﾞｰﾀ 空白ｶｯﾄ)"));
   edit->addSeparator();
   add_item(edit, "menu_log", QStringLiteral("ＬＯＧ作成(&L)"));
   edit->addSeparator();
@@ -176,7 +176,7 @@ void LogWindow::create_menus() {
   auto* other = new QMenu(QStringLiteral("その他(&O)"), this);
   other->setObjectName(QStringLiteral("menu_other"));
   add_item(other, "menu_option", QStringLiteral("オプション(&O)"), {}, false);
-  add_item(other, "menu_readme", QStringLiteral("ReadMe.txt"), {}, false);
+  add_item(other, "menu_readme", QStringLiteral("ReadMe.txt"));
   add_item(other, "menu_ver", QStringLiteral("バージョン情報(&A)"));
   add_item(other, "menu_saport", QStringLiteral("サポートページ"));
 
@@ -318,6 +318,11 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_cnv")) return menu_cnv_Click();
   if (name == QLatin1String("menu_saport")) return menu_saport_Click();
   if (name == QLatin1String("menu_ver")) return menu_ver_Click();
+  if (name == QLatin1String("menu_readme")) return menu_readme_Click();
+  if (name == QLatin1String("menu_mojisu")) return rewrap_Body(0);
+  if (name == QLatin1String("menu_mojisu_cut")) return rewrap_Body(3);
+  if (name == QLatin1String("menu_mojisu_all")) return rewrap_AllData(0);
+  if (name == QLatin1String("menu_mojisu_all_cut")) return rewrap_AllData(3);
   // The remaining commands come with the windows of their own; their items stay disabled.
 }
 

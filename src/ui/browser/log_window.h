@@ -124,6 +124,10 @@ class LogWindow : public QWidget {
   void menu_cnv_Click();
   void menu_saport_Click();
   void menu_ver_Click();
+  void menu_readme_Click();
+  // Re-wrap: the current record's body, and every body of the current view.
+  void rewrap_Body(std::int16_t csw);
+  void rewrap_AllData(std::int16_t csw);
   CnvWindow* cnv_window() const;
   void recent_Click(int index);
 

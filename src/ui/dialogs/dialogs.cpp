@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace kel::ui {
@@ -150,9 +152,45 @@ std::optional<QString> Dialogs::open_file(const QString& caption, const QString&
     return reply.value_or(std::nullopt);
   }
   OpenDialogScope scope;
-  QString path = QFileDialog::getOpenFileName(owner_, caption, folder, filter);
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+  QFileDialog dialog(owner_, caption, folder, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);  // "*.txt" matches any letter case
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+std::optional<SaveChoice> Dialogs::save_file(const QString& caption, const QStringList& filters,
+                                             const QString& suffix) {
+  if (g_script != nullptr) {
+    auto reply = scripted_reply<std::optional<SaveChoice>>({DialogKind::SaveFile, caption.toStdU16String()});
+    return reply.value_or(std::nullopt);
+  }
+  OpenDialogScope scope;
+  QFileDialog dialog(owner_, caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(filters);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);  // *.txt matches any letter case
+  dialog.setDefaultSuffix(suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveChoice{dialog.selectedFiles().first(),
+                    std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+bool Dialogs::print_setup(QPrinter& printer) {
+  if (g_script != nullptr) {
+    auto reply = scripted_reply<std::optional<QString>>({DialogKind::Print, u"印刷"});
+    if (!reply || !*reply) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(**reply);
+    return true;
+  }
+  OpenDialogScope scope;
+  QPrintDialog dialog(&printer, owner_);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<QFont> Dialogs::choose_font(const QFont& initial) {

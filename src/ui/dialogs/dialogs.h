@@ -18,11 +18,18 @@
 
 #include "core/user_interface.h"
 
+class QPrinter;
 class QWidget;
 
 namespace kel::ui {
 
-enum class DialogKind { Message, Question, Input, OpenFile, Font };
+// A file chosen in a save dialog and the index of the file type chosen with it.
+struct SaveChoice {
+  QString path;
+  int filter = 0;
+};
+
+enum class DialogKind { Message, Question, Input, OpenFile, Font, SaveFile, Print };
 
 // One dialog as it would have been shown.
 struct ShownDialog {
@@ -37,12 +44,16 @@ struct ShownDialog {
 // button; input, file and font: cancel) and is counted in `unanswered`.
 class DialogScript {
  public:
-  using Reply = std::variant<Answer, std::optional<std::u16string>, std::optional<QString>, std::optional<QFont>>;
+  using Reply = std::variant<Answer, std::optional<std::u16string>, std::optional<QString>, std::optional<QFont>,
+                             std::optional<SaveChoice>>;
 
   void answer_question(Answer answer) { replies_.push_back(answer); }
   void answer_input(std::optional<std::u16string> text) { replies_.push_back(std::move(text)); }
   void answer_file(std::optional<QString> path) { replies_.push_back(std::move(path)); }
   void answer_font(std::optional<QFont> font) { replies_.push_back(std::move(font)); }
+  void answer_save(std::optional<SaveChoice> choice) { replies_.push_back(std::move(choice)); }
+  // The print dialog: a PDF file to print to, or nullopt for cancel.
+  void answer_print(std::optional<QString> pdf_path) { replies_.push_back(std::move(pdf_path)); }
 
   // Runs when a dialog is "shown" (after it was recorded), for example to press STOP meanwhile.
   std::function<void(const ShownDialog&)> on_shown;
@@ -77,6 +88,11 @@ class Dialogs : public UserInterface {
 
   // File dialog for opening one existing file; nullopt on cancel.
   std::optional<QString> open_file(const QString& caption, const QString& folder, const QString& filter);
+  // Save dialog with the file types `filters` (the first is preset); nullopt on cancel. `suffix` is
+  // added to a name typed without one.
+  std::optional<SaveChoice> save_file(const QString& caption, const QStringList& filters, const QString& suffix);
+  // Print dialog for `printer` (a script answers with a PDF file); false on cancel.
+  bool print_setup(QPrinter& printer);
   // Font dialog starting from `initial`; nullopt on cancel.
   std::optional<QFont> choose_font(const QFont& initial);
 
