@@ -29,7 +29,7 @@ void LogWindow::menu_ver_Click() { show_Splash(this); }
 CnvWindow* LogWindow::cnv_window() const { return cnv_; }
 
 void LogWindow::menu_readme_Click() {
-  const std::u16string path = readMe_Path(home_.folder);
+  const std::u16string path = home_.readme_path();
   const std::optional<std::u16string> text = read_ReadMe(path);
   if (!text) {
     dialogs_.message(u"ReadMe.txt を読めません。\r\n" + path, MessageIcon::Exclamation);
