@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Crash test of the bulk re-wrap: a data file of COUNT bodies (default 100000) is re-wrapped by
+# `kelkel-cli rewrap-all` while the run is killed with SIGKILL at KILLS random moments (default 10).
+# After each kill:
+#   - the data file passes SQLite's integrity check;
+#   - every body is either exactly as it was or exactly as a clean re-wrap of it gives it (compared
+#     with a copy re-wrapped without interruption), never cut;
+# and after a final uninterrupted run every body is re-wrapped.
+#
+#   bash scripts/rewrap_crash_test.sh [COUNT] [KILLS] [SEED]
+#
+# Uses $BUILD_DIR (default build/, with kelkel-cli and Kel.org built) and a scratch folder under
+# /tmp. Exit status 0 when every check passes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+count=${1:-100000}
+kills=${2:-10}
+seed=${3:-1}
+build=${BUILD_DIR:-build}
+cli="$build/kelkel-cli"
+[ -x "$cli" ] || { echo "rewrap_crash_test: $cli is missing (build kelkel-cli)" >&2; exit 2; }
+[ -f "$build/Kel.org" ] || { echo "rewrap_crash_test: $build/Kel.org is missing" >&2; exit 2; }
+command -v sqlite3 >/dev/null || { echo "rewrap_crash_test: sqlite3 is missing" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/kelkel-rewrap-crash-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+RANDOM=$seed
+export KELKEL_HOME="$work/home"
+fail() { echo "rewrap_crash_test: FAILED: $*" >&2; exit 1; }
+
+# Bodies of several lines of Japanese text with different lengths, made by SQL.
+cp "$build/Kel.org" "$work/original.mdb"
+sqlite3 "$work/original.mdb" <<SQL
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $count)
+INSERT INTO "ログ" ("件名", "内容", "Flg", "formatno")
+SELECT '件名 ' || i,
+       '本文' || i || 'です。これは再折り返しの試験のための文章で、' || char(13, 10) ||
+       substr('あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ', 1 + i % 20, 10 + i % 25) ||
+       char(13, 10) || 'ABC def ' || (i * 7919 % 100003) || ' ｶﾀｶﾅ　全角の空白と　tab' || char(9) || 'の行' ||
+       char(13, 10) || '以上。',
+       0, 1
+FROM n;
+SQL
+cp "$work/original.mdb" "$work/clean.mdb"
+"$cli" rewrap-all --width 12 "$work/clean.mdb" >/dev/null
+
+cp "$work/original.mdb" "$work/crashed.mdb"
+killed=0
+for ((k = 1; k <= kills; k++)); do
+  "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null 2>&1 &
+  pid=$!
+  sleep "0.$(printf '%03d' $((RANDOM % 900 + 50)))"
+  if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
+  wait "$pid" 2>/dev/null || true
+  [ "$(sqlite3 "$work/crashed.mdb" 'PRAGMA integrity_check;')" = ok ] || fail "integrity check after kill $k"
+  bad=$(sqlite3 "$work/crashed.mdb" "
+    ATTACH '$work/original.mdb' AS o; ATTACH '$work/clean.mdb' AS c;
+    SELECT count(*) FROM main.\"ログ\" m JOIN o.\"ログ\" a ON a.ID = m.ID JOIN c.\"ログ\" b ON b.ID = m.ID
+    WHERE m.\"内容\" IS NOT a.\"内容\" AND m.\"内容\" IS NOT b.\"内容\";")
+  [ "$bad" = 0 ] || fail "$bad bodies neither old nor new after kill $k"
+  rows=$(sqlite3 "$work/crashed.mdb" 'SELECT count(*) FROM "ログ";')
+  [ "$rows" = "$count" ] || fail "$rows records after kill $k, expected $count"
+  done_rows=$(sqlite3 "$work/crashed.mdb" "ATTACH '$work/clean.mdb' AS c;
+    SELECT count(*) FROM main.\"ログ\" m JOIN c.\"ログ\" b ON b.ID = m.ID WHERE m.\"内容\" IS b.\"内容\";")
+  echo "kill $k: $done_rows of $count bodies re-wrapped, the rest unchanged"
+  # The next run starts over from the bodies as they are: re-wrapping a re-wrapped body again
+  # gives the same text, so the clean copy stays the reference.
+done
+
+"$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
+diff <(sqlite3 "$work/crashed.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') \
+     <(sqlite3 "$work/clean.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') >/dev/null ||
+  fail "after the final run the bodies differ from the clean re-wrap"
+echo "rewrap_crash_test: passed ($killed kills, $count bodies)"
