@@ -31,9 +31,9 @@ struct ToolbarKey {
 
 const ToolbarKey kToolbarKeys[] = {
     {"start", "Ｌｏｇ作成", "mail-receive", true},
-    {"serchw", "検索", "edit-find", false},
-    {"clear", "検索リセット", "edit-clear", false},
-    {"dsp", "一覧表示", nullptr, false},
+    {"serchw", "検索", "edit-find", true},
+    {"clear", "検索リセット", "edit-clear", true},
+    {"dsp", "一覧表示", nullptr, true},
     {"delall", "全削除", nullptr, false},
     {"del", "削除", "edit-delete", false},
     {"new", "新規データ", "document-new", false},
@@ -133,10 +133,10 @@ void LogWindow::create_menus() {
   add_item(edit, "menu_del_all", QStringLiteral("全削除"), {}, false);
   add_item(edit, "menu_del_rec", QStringLiteral("削除(&D)"), {}, false);
   edit->addSeparator();
-  add_item(edit, "menu_kenskau", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F), false);
-  add_item(edit, "menu_dsp", QStringLiteral("一覧表示(&V)"), {}, false);
+  add_item(edit, "menu_kenskau", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
+  add_item(edit, "menu_dsp", QStringLiteral("一覧表示(&V)"));
   edit->addSeparator();
-  add_item(edit, "menu_serch_cls", QStringLiteral("検索条件クリアー(&C)"), {}, false);
+  add_item(edit, "menu_serch_cls", QStringLiteral("検索条件クリアー(&C)"));
 
   // 表示
   auto* view = new QMenu(QStringLiteral("表示(&V)"), this);
@@ -306,6 +306,9 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_open")) return menu_open_Click();
   if (name == QLatin1String("menu_end")) return emit endRequested();
   if (name == QLatin1String("menu_log")) return import_Command();
+  if (name == QLatin1String("menu_kenskau")) return menu_kenskau_Click();
+  if (name == QLatin1String("menu_serch_cls")) return clear_Search();
+  if (name == QLatin1String("menu_dsp")) return list_Command();
   if (name == QLatin1String("menu_list")) return toggle_DataSheet();
   if (name == QLatin1String("menu_folder")) return toggle_Tree();
   if (name == QLatin1String("menu_font")) return menu_font_Click();

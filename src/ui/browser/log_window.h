@@ -44,6 +44,8 @@ class CnvWindow;
 class DataSheet;
 class DataTree;
 class FieldBox;
+class KensakuFrm;
+class ResultTextWindow;
 class NavigationBar;
 class OpenDataPanel;
 class ProgressPanel;
@@ -130,6 +132,16 @@ class LogWindow : public QWidget {
   void rewrap_AllData(std::int16_t csw);
   CnvWindow* cnv_window() const;
   void recent_Click(int index);
+
+  // ---- Search (ui/search/search_commands.cpp).
+  void menu_kenskau_Click();  // 検索(&F): opens the search window, or centres and activates it
+  // A command handed over by the search window: 1 run_Search, 5 一覧表示, 7 clearing.
+  void run_PendingSearchCommand(int code);
+  void run_Search();
+  void clear_Search();  // 検索条件クリアー(&C)
+  void list_Command();  // 一覧表示(&V): the result list to the clipboard and into a window
+  KensakuFrm* search_window() const;
+  QWidget* result_window() const;
 
   // ---- Long runs over the open data file: hold a LongRunGuard (ui/browser/long_run_guard.h).
   bool long_run_active() const { return longRuns_ > 0; }
@@ -250,6 +262,8 @@ class LogWindow : public QWidget {
   ProgressPanel* progressPanel_ = nullptr;
   OpenDataPanel* openPanel_ = nullptr;
   QPushButton* kensakuBT_ = nullptr;
+  QPointer<KensakuFrm> kensakuFrm_;
+  QPointer<ResultTextWindow> resultWindow_;
 
   QPointer<CnvWindow> cnv_;
 

@@ -1,0 +1,120 @@
+// The search commands of the main window: "検索(&F)" opens the search window, whose buttons hand
+// their command back here (1 run_Search, 5 the result list, 7 clearing); "検索条件クリアー(&C)" and
+// "一覧表示(&V)" from the menu and the toolbar.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include "db/db_error.h"
+#include "search/result_list.h"
+#include "search/run_search.h"
+#include "ui/browser/data_file_session.h"
+#include "ui/browser/log_window.h"
+#include "ui/browser/long_run_guard.h"
+#include "ui/browser/wait_cursor.h"
+#include "ui/search/kensaku_frm.h"
+#include "ui/search/result_text_window.h"
+
+namespace kel::ui {
+namespace {
+
+const char16_t* const kSortFields[6] = {u"ID", u"差出人", u"日時", u"件名", u"宛先", u"ＣＣ"};
+
+// The list as a text for this platform: LF line ends.
+QString platform_text(const std::u16string& text) {
+  QString out = QString::fromStdU16String(text);
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return out;
+}
+
+}  // namespace
+
+KensakuFrm* LogWindow::search_window() const { return kensakuFrm_.data(); }
+QWidget* LogWindow::result_window() const { return resultWindow_.data(); }
+
+void LogWindow::menu_kenskau_Click() {
+  if (!kensakuFrm_) {
+    kensakuFrm_ = new KensakuFrm(window(), [this](int code) { run_PendingSearchCommand(code); });
+    kensakuFrm_->apply_Colours(display_);
+    for (QWidget* button :
+         {static_cast<QWidget*>(kensakuFrm_->SSCommand1()), static_cast<QWidget*>(kensakuFrm_->SSCommand5()),
+          static_cast<QWidget*>(kensakuFrm_->SSCommand7())})
+      block_DuringLongRun(button);
+  }
+  kensakuFrm_->show();
+  kensakuFrm_->place_Centred(window());
+  kensakuFrm_->raise();
+  kensakuFrm_->activateWindow();
+}
+
+void LogWindow::run_PendingSearchCommand(int code) {
+  switch (code) {
+    case 1:
+      return run_Search();
+    case 5:
+      return list_Command();
+    case 7:
+      return clear_Search();
+    default:
+      return;
+  }
+}
+
+void LogWindow::run_Search() {
+  if (long_run_active() || !session_->is_open() || !kensakuFrm_) return;
+  validate();  // a pending body edit is stored before the view is rebuilt
+  datafiles::DataFiles& files = session_->files;
+  search::SearchRequest request;
+  request.boxes = kensakuFrm_->boxes();
+  request.mode = kensakuFrm_->mode();
+  request.case_sensitive = kensakuFrm_->case_sensitive();
+  request.sort = u"[" + std::u16string(kSortFields[sortKey_]) + u"] " + (sortDescending_ == 0 ? u"Asc" : u"Desc");
+  search::SearchOutcome outcome;
+  {
+    LongRunGuard run(*this);
+    WaitCursor wait;
+    outcome = search::run_Search(dialogs_, *progressBar_, files.dataDb(), files.baseSet(), request, sortText_, [this] {
+      rebind_View(false, false);
+      return bound_view() != nullptr;
+    });
+  }
+  if (outcome.ran) refresh_Count();
+}
+
+void LogWindow::clear_Search() {
+  if (long_run_active() || !session_->is_open()) return;
+  WaitCursor wait;
+  sortText_.clear();
+  try {
+    session_->files.baseSet().set_filter(u"");
+  } catch (const db::DbError& error) {
+    dialogs_.message(error.description(), MessageIcon::Exclamation);
+    return;
+  }
+  rebind_View(false, false);
+  refresh_Count();
+}
+
+void LogWindow::list_Command() {
+  if (long_run_active() || !session_->is_open()) return;
+  validate();
+  std::optional<std::u16string> text;
+  {
+    LongRunGuard run(*this);
+    text = search::run_ResultList(dialogs_, *progressBar_, session_->files.baseSet(), display_);
+  }
+  if (!text) return;
+  const QString list = platform_text(*text);
+  QGuiApplication::clipboard()->setText(list);
+  if (!resultWindow_) resultWindow_ = new ResultTextWindow(window());
+  resultWindow_->show_List(list, display_);
+  const QRect f = window()->frameGeometry();
+  const QRect mine = resultWindow_->frameGeometry();
+  resultWindow_->move(std::max(0, f.left() + (f.width() - mine.width()) / 2),
+                      std::max(0, f.top() + (f.height() - mine.height()) / 2));
+  resultWindow_->show();
+  resultWindow_->raise();
+}
+
+}  // namespace kel::ui

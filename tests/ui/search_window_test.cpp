@@ -1,0 +1,193 @@
+// The search window and the result list driven through the real main window: opening the window,
+// its kind and size, label clicks, Enter, the three modes, STOP-free runs, clearing, the list on the
+// clipboard and in its window with the 100-record question, and pictures of both.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "jcode/utf8.h"
+#include "search/result_list.h"
+#include "ui/browser/progress_panel.h"
+#include "ui/search/kensaku_frm.h"
+#include "ui/search/result_text_window.h"
+#include "ui_fixture.h"
+
+namespace kel::ui::test {
+namespace {
+
+class SearchWindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    fs::create_directories(data_dir());
+    add_mails(data_file("Kel.mdb"), japanese_mails());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(log()->data_file_open());
+  }
+  KensakuFrm* open_window() {
+    log()->action(QStringLiteral("menu_kenskau"))->trigger();
+    QApplication::processEvents();
+    return log()->search_window();
+  }
+  QString position() const { return log()->count_text()->text(); }
+};
+
+TEST_F(SearchWindowTest, WindowIsAFixedToolWindowAboveTheFrame) {
+  KensakuFrm* w = open_window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("検索"));
+  EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // above its frame, no task-bar entry
+  EXPECT_EQ(w->parentWidget(), frame());
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  const QStringList labels = {"内容", "件名", "差出人", "日時", "宛先"};
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(w->Label1(j)->text(), labels[j]);
+  EXPECT_TRUE(w->Option1(0)->isChecked());
+  EXPECT_FALSE(w->Check1()->isChecked());
+  EXPECT_EQ(w->SSCommand1()->text(), QStringLiteral("検索開始(&F)"));
+  EXPECT_EQ(w->SSCommand5()->text(), QStringLiteral("検索結果一覧(&V)"));
+  EXPECT_EQ(w->SSCommand7()->text(), QStringLiteral("条件ｸﾘｱ(&C)"));
+  // The boxes take the colours of "検索部分" (light grey on black by default).
+  EXPECT_EQ(w->Text1(0)->palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
+  EXPECT_EQ(w->Text1(0)->palette().color(QPalette::Text), QColor(0, 0, 0));
+  // Centred over the frame.
+  const QRect f = frame()->frameGeometry();
+  EXPECT_NEAR(w->frameGeometry().center().x(), f.center().x(), 2);
+  // A second 検索(&F) keeps the same window.
+  EXPECT_EQ(open_window(), w);
+}
+
+TEST_F(SearchWindowTest, LabelClickFocusesItsBox) {
+  KensakuFrm* w = open_window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  for (int j : {3, 0, 2}) {
+    QTest::mouseClick(w->Label1(j), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Text1(j)->hasFocus()) << j;
+  }
+}
+
+TEST_F(SearchWindowTest, EnterSearchesAndTheViewShowsTheHits) {
+  KensakuFrm* w = open_window();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  press_key(w->Text1(2), Qt::Key_Return);
+  EXPECT_EQ(w->pendingSearchCommand(), 1);
+  EXPECT_EQ(position(), QStringLiteral("1/2"));
+  EXPECT_EQ(log()->view_count(), 2);
+  EXPECT_FALSE(log()->progress_panel()->isVisible());
+
+  // OR over two boxes; AND over the same two.
+  w->Text1(2)->setText(QStringLiteral("高橋"));
+  w->Option1(1)->setChecked(true);
+  w->SSCommand1()->click();
+  EXPECT_EQ(position(), QStringLiteral("1/3"));
+  w->Option1(0)->setChecked(true);
+  w->SSCommand1()->click();
+  EXPECT_EQ(position(), QStringLiteral("0/0"));
+
+  // The case-insensitive search finds the full-width name, the exact one does not.
+  w->SSCommand7()->click();
+  EXPECT_EQ(position(), QStringLiteral("1/5"));
+  EXPECT_TRUE(w->Text1(1)->text().isEmpty());
+  w->Text1(1)->setText(QStringLiteral("kelkel"));
+  w->SSCommand1()->click();
+  EXPECT_EQ(position(), QStringLiteral("1/1"));
+  w->Check1()->setChecked(true);
+  w->SSCommand1()->click();
+  EXPECT_EQ(position(), QStringLiteral("0/0"));
+
+  // 検索条件クリアー(&C) brings every record back.
+  log()->action(QStringLiteral("menu_serch_cls"))->trigger();
+  EXPECT_EQ(position(), QStringLiteral("1/5"));
+}
+
+TEST_F(SearchWindowTest, EqualModeAndTheCriteriaMessage) {
+  KensakuFrm* w = open_window();
+  w->Option1(2)->setChecked(true);
+  w->Text1(1)->setText(QStringLiteral("新年のご挨拶"));
+  w->SSCommand1()->click();
+  EXPECT_EQ(position(), QStringLiteral("1/1"));
+  w->Text1(1)->clear();
+  w->Text1(3)->setText(QStringLiteral("abc"));
+  w->SSCommand1()->click();
+  ASSERT_EQ(script_.messages().size(), 1u);
+  EXPECT_EQ(script_.messages()[0], u"[日時] = #abc#\r検索条件に誤りがあります。\r確認してください。");
+  EXPECT_EQ(position(), QStringLiteral("1/1"));  // the previous view stays
+}
+
+TEST_F(SearchWindowTest, ListGoesToTheClipboardAndItsWindow) {
+  KensakuFrm* w = open_window();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  w->SSCommand1()->click();
+  w->SSCommand5()->click();
+  EXPECT_EQ(w->pendingSearchCommand(), 5);
+  const QString clip = QGuiApplication::clipboard()->text();
+  const QString separator(65, QLatin1Char('-'));
+  EXPECT_TRUE(clip.startsWith(separator + QStringLiteral("\n件　名：見積書送付のお願い\n差出人：鈴木 一郎")));
+  EXPECT_TRUE(clip.endsWith(QStringLiteral("伊藤\n\n") + separator));
+  EXPECT_EQ(clip.count(separator), 3);
+  ASSERT_NE(log()->result_window(), nullptr);
+  EXPECT_TRUE(log()->result_window()->isVisible());
+  EXPECT_EQ(static_cast<ResultTextWindow*>(log()->result_window())->toPlainText(), clip);
+  EXPECT_TRUE(script_.shown.empty());  // two records: no question
+}
+
+TEST_F(SearchWindowTest, LongListAsksFirst) {
+  std::vector<Mail> many(101, Mail{u"a", u"", u"", u"", u"many", u"x"});
+  add_mails(data_file("Kel.mdb"), many);
+  stop();
+  ASSERT_TRUE(start());
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  script_.answer_question(Answer::No);
+  log()->action(QStringLiteral("menu_dsp"))->trigger();
+  ASSERT_EQ(script_.shown.size(), 1u);
+  EXPECT_EQ(script_.shown[0].text, u"検索結果が 106 あります。表示しますか。");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_EQ(log()->result_window(), nullptr);
+}
+
+TEST_F(SearchWindowTest, ClosingTheWindowDiscardsItsConditions) {
+  KensakuFrm* w = open_window();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  w->Option1(1)->setChecked(true);
+  w->close();
+  QApplication::processEvents();
+  QTest::qWait(10);
+  KensakuFrm* again = open_window();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->Text1(1)->text().isEmpty());
+  EXPECT_TRUE(again->Option1(0)->isChecked());
+}
+
+TEST_F(SearchWindowTest, Screenshots) {
+  frame()->resize(960, 640);
+  KensakuFrm* w = open_window();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  w->Text1(2)->setText(QStringLiteral("鈴木 伊藤"));
+  w->Option1(1)->setChecked(true);
+  w->SSCommand1()->click();
+  QApplication::processEvents();
+  // The search window drawn over the main window where it stands.
+  QPixmap picture = frame()->grab();
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(w->geometry().topLeft() - frame()->geometry().topLeft(), w->grab());
+  }
+  ASSERT_TRUE(picture.save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_search_window.png"), "PNG"));
+  w->SSCommand5()->click();
+  ASSERT_NE(log()->result_window(), nullptr);
+  ASSERT_TRUE(log()->result_window()->grab().save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_result_list.png"), "PNG"));
+}
+
+}  // namespace
+}  // namespace kel::ui::test
