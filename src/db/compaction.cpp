@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db/changed_rows.h"
 #include "db/connection.h"
 #include "db/database.h"
 #include "jcode/utf8.h"
@@ -208,6 +209,7 @@ void compact_database(const std::filesystem::path& source, const std::filesystem
         &watch);
   }
   try {
+    drop_DerivedTables(c);  // rebuilt from the records by the next search
     Statement s = c.prepare("VACUUM INTO ?1");
     s.bind(1, Value(utf8::to_utf16(target.string())));
     s.run();
@@ -238,6 +240,7 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
       sound = false;
     }
     if (sound) {
+      drop_DerivedTables(c);
       if (progress) progress(u"索引の再構築", 50);
       c.exec("REINDEX");
       db.close();
@@ -279,6 +282,7 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
         to.exec("DELETE FROM " + quote_identifier(utf8::to_utf16(table)));
     }
     for (const auto& [name, create_sql] : tables) {
+      if (is_DerivedTable(name)) continue;
       std::vector<std::string> target_columns = column_names(to, name);
       if (target_columns.empty()) {
         // A table the template does not have: made from its own statement (one statement only).

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "jcode/ignore_case.h"
 #include "db/criteria.h"
 #include "db/value_conversion.h"
+#include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
 
 namespace kel::db {

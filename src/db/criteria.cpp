@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "jcode/ignore_case.h"
 #include "db/db_error.h"
 #include "db/value_conversion.h"
+#include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
 
 namespace kel::db {

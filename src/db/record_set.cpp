@@ -1,5 +1,6 @@
 #include "db/record_set.h"
 
+#include "db/changed_rows.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
 #include "jcode/utf8.h"
@@ -155,6 +156,14 @@ void RecordSetImpl::update() {
       sql += quote_identifier(schema().fields[i].name) + " = ?";
     }
     sql += " WHERE rowid = ?";
+    // A change of the text (anything but the search mark) is noted for the search's word index
+    // first: should the change then fail, the note only costs the index a second look.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (changed_[i] && schema().fields[i].name != u"Flg") {
+        note_ChangedRow(c, *table_, edit_row_);
+        break;
+      }
+    }
     Statement s = c.prepare(sql);
     s.bind_all(params);
     s.bind_int64(static_cast<int>(params.size()) + 1, edit_row_);
@@ -174,6 +183,7 @@ void RecordSetImpl::delete_current() {
   if (place_ != Place::OnRow) throw_error(err::kNoCurrentRecord);
   end_edit();
   Connection& c = connection();
+  note_ChangedRow(c, *table_, current_row_);
   Statement s = c.prepare("DELETE FROM " + table_->quoted_name + " WHERE rowid = ?1");
   s.bind_int64(1, current_row_);
   s.run();

@@ -1,9 +1,9 @@
 // Table type: a cursor that moves on the table in the order of its current index (one column,
 // then the row id) or of the row id, with one small query per move.
 
-#include "jcode/ignore_case.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
+#include "jcode/ignore_case.h"
 
 namespace kel::db {
 

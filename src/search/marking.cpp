@@ -1,13 +1,115 @@
 #include "search/marking.h"
 
+#include <algorithm>
+
 #include "db/connection.h"
+#include "search/index_search.h"
 #include "search/matcher.h"
 
 namespace kel::search {
 namespace {
 
+// Writes the marks that differ from `hits` (sorted ids) in id order, in blocks between which the
+// progress is shown and STOP is seen.
+MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits) {
+  db::Connection& c = *data.connection();
+  const auto table = c.table(u"ログ");
+  const std::string flg = db::quote_identifier(u"Flg");
+  MarkCounts counts;
+  IdList marked;
+  std::int64_t total = 0, min_id = 0, max_id = 0;
+  {
+    db::Statement s =
+        c.prepare("SELECT count(*), coalesce(min(rowid), 0), coalesce(max(rowid), 0) FROM " + table->quoted_name);
+    if (s.step()) {
+      total = s.column_int64(0);
+      min_id = s.column_int64(1);
+      max_id = s.column_int64(2);
+    }
+    db::Statement m = c.prepare("SELECT rowid FROM " + table->quoted_name + " WHERE " + flg + " <> 0 ORDER BY rowid");
+    while (m.step()) marked.push_back(m.column_int64(0));
+  }
+  std::vector<std::pair<std::int64_t, int>> changes;
+  {
+    std::size_t i = 0, j = 0;
+    while (i < hits.size() || j < marked.size()) {
+      if (j == marked.size() || (i < hits.size() && hits[i] < marked[j])) {
+        changes.emplace_back(hits[i++], 1);
+      } else if (i == hits.size() || marked[j] < hits[i]) {
+        changes.emplace_back(marked[j++], 0);
+      } else {
+        ++i;
+        ++j;
+      }
+    }
+  }
+  const bool own_transaction = !data.in_transaction();
+  if (own_transaction) data.begin_transaction();
+  try {
+    db::Statement u = c.prepare("UPDATE " + table->quoted_name + " SET " + flg + " = ?1 WHERE rowid = ?2");
+    std::size_t done = 0;
+    while (done < changes.size()) {
+      const std::size_t end = std::min(changes.size(), done + static_cast<std::size_t>(kMarkBlock) * 16);
+      for (; done < end; ++done) {
+        sqlite3_reset(u.handle());
+        sqlite3_bind_int64(u.handle(), 1, changes[done].second);
+        sqlite3_bind_int64(u.handle(), 2, changes[done].first);
+        if (sqlite3_step(u.handle()) != SQLITE_DONE) c.fail(sqlite3_errcode(c.handle()));
+        counts.written += sqlite3_changes(c.handle());
+      }
+      c.note_change();
+      if (done == changes.size()) break;
+      // Where the pass stands: the share of the id range behind it.
+      const std::int64_t at = changes[done].first;
+      const double share =
+          max_id > min_id ? static_cast<double>(at - min_id) / static_cast<double>(max_id - min_id) : 1.0;
+      frm.dsp_ProgressBar(static_cast<std::int32_t>(share * static_cast<double>(total)), 0);
+      if (stopFlag.load() != 0) {
+        // The records before the first mark not yet written are the ones visited.
+        stopFlag.store(0);
+        counts.stopped = true;
+        counts.hits = std::lower_bound(hits.begin(), hits.end(), at) - hits.begin();
+        counts.visited = static_cast<std::int64_t>(share * static_cast<double>(total));
+        if (own_transaction) data.commit();
+        return counts;
+      }
+    }
+    if (own_transaction) data.commit();
+  } catch (...) {
+    if (own_transaction) data.rollback();
+    throw;
+  }
+  frm.dsp_ProgressBar(-1, 0);
+  counts.hits = static_cast<std::int64_t>(hits.size());
+  counts.visited = total;
+  return counts;
+}
+
 MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
                      int chk_or, bool fold) {
+  stopFlag.store(0);
+  bool stopped = false;
+  const auto hits = find_IndexedHits(
+      data, jyouken, setsw, chk_and, chk_or, fold,
+      [&] {
+        frm.dsp_ProgressBar(0, 0);
+        return stopFlag.load() != 0;
+      },
+      &stopped);
+  if (stopped) {
+    stopFlag.store(0);
+    MarkCounts counts;
+    counts.stopped = true;
+    return counts;
+  }
+  if (hits) return write_Marks(frm, data, *hits);
+  return scan_Marks(frm, data, jyouken, setsw, chk_and, chk_or, fold);
+}
+
+}  // namespace
+
+MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
+                      int chk_or, bool fold) {
   stopFlag.store(0);
   db::Connection& c = *data.connection();
   const auto table = c.table(u"ログ");
@@ -68,8 +170,6 @@ MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyo
   }
   return counts;
 }
-
-}  // namespace
 
 MarkCounts Kensaku(ProgressBar& frm, db::Database& MySet, const Conditions& jyouken, std::size_t setsw, int chk_and,
                    int chk_or) {

@@ -9,11 +9,17 @@
 // value. `Kensaku` compares folded texts (search/fold.h), `kensaku_CaseSensitive` compares
 // character codes.
 //
-// Progress: dsp_ProgressBar(position of the next record, 0) after each block of records, (-1, 0)
-// after the last one (the caller starts and ends the panel). STOP: stopFlag is cleared when the
-// pass starts; when it is seen set after a block the marks of the records visited so far are
-// stored, the flag is cleared and the pass ends. The marks are written in one transaction (the
-// caller's, when one is open).
+// How: on data files large enough the hits come from the word index (search/index_search.h, brought
+// up to date first when it is missing or far behind), and then only the marks that differ are
+// written, in id order; smaller files, and searches the index cannot narrow, read every record
+// (`scan_Marks`). Both give the same marks.
+//
+// Progress: dsp_ProgressBar(position, 0) after each block of records (the scan) or of marks written
+// (the index), (-1, 0) at the end; (0, 0) lets events run while the index is read or built (the
+// caller starts and ends the panel). STOP: stopFlag is cleared when the pass starts; when it is seen
+// set after a block, the marks of the records before that point are stored, the flag is cleared
+// and the pass ends (STOP while the index is read ends it before any mark was written). The marks
+// are written in one transaction (the caller's, when one is open).
 //
 // Throws db::DbError when the data file cannot be read or written (the marks written so far are
 // rolled back with the pass's own transaction).
@@ -36,6 +42,11 @@ struct MarkCounts {
 
 // Records decided between two progress calls (and STOP tests).
 inline constexpr std::int64_t kMarkBlock = 256;
+
+// The same marking by reading every record (no word index): the reference the index is checked
+// against, and the way a data file is searched that cannot hold the index.
+MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
+                      int chk_or, bool fold);
 
 MarkCounts Kensaku(ProgressBar& frm, db::Database& MySet, const Conditions& jyouken, std::size_t setsw, int chk_and,
                    int chk_or);

@@ -1,0 +1,31 @@
+#pragma once
+// The changed-rows list of a data file: when the file holds the table "kel_search_dirty" (made by
+// the search's word index), every mail record ("ログ") whose text is changed or that is deleted
+// through a record set has its row id written there, in the same transaction as the change, so
+// that the index never answers for a text it has not seen. Files without the table are not
+// touched. The table is a plain one ("id" INTEGER PRIMARY KEY): the sqlite3 tool reads and
+// changes it like any other.
+
+#include <cstdint>
+#include <string_view>
+
+namespace kel::db {
+
+class Connection;
+struct TableInfo;
+
+inline constexpr const char* kChangedRowsTable = "kel_search_dirty";
+
+// Tables whose names start so hold what the search derives from the records (its word index and
+// this list). Compaction and repair leave them out; the next search builds them anew from the
+// records, so changes made to the file from outside the program are taken in there.
+inline constexpr std::string_view kDerivedTablePrefix = "kel_search_";
+bool is_DerivedTable(std::string_view name);
+
+// Drops the derived tables of an open database (in one transaction).
+void drop_DerivedTables(Connection& connection);
+
+// Notes a changed or deleted row of `table` (only "ログ" counts).
+void note_ChangedRow(Connection& connection, const TableInfo& table, std::int64_t row_id);
+
+}  // namespace kel::db

@@ -1,0 +1,234 @@
+#include "search/index_search.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "search/fold.h"
+#include "search/matcher.h"
+
+namespace kel::search {
+namespace {
+
+IdList intersect(const IdList& a, const IdList& b) {
+  IdList out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+IdList unite(const IdList& a, const IdList& b) {
+  IdList out;
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+IdList subtract(const IdList& a, const IdList& b) {
+  IdList out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+// How many characters fold to each character (a character only itself folds to counts 1).
+struct Preimages {
+  std::vector<std::uint8_t> count = std::vector<std::uint8_t>(0x10000, 0);
+  Preimages() {
+    for (std::uint32_t c = 0; c < 0x10000; ++c) {
+      auto& n = count[fold_Char(static_cast<char16_t>(c))];
+      if (n < 255) ++n;
+    }
+  }
+};
+
+// True when an exact occurrence of the character is the same as a folded one: it folds to itself,
+// nothing else folds to it, and it neither takes nor is a voiced mark (kanji, most signs).
+bool fold_stable(char16_t c) {
+  static const Preimages p;
+  if (fold_Char(c) != c || p.count[c] != 1) return false;
+  if (c == 0x3099 || c == 0x309A || c == 0xFF9E || c == 0xFF9F) return false;
+  const std::u16string with_mark = fold_Text(std::u16string{c, 0xFF9E});
+  const std::u16string with_semi = fold_Text(std::u16string{c, 0xFF9F});
+  return with_mark.size() == 2 && with_semi.size() == 2;
+}
+
+struct TermCandidates {
+  bool narrows = false;  // false: any record may hold the term
+  bool exact = false;    // the candidates are exactly the records that hold the term
+  IdList ids;
+};
+
+TermCandidates candidates(db::Connection& c, int field, const std::u16string& term, bool fold) {
+  TermCandidates out;
+  std::u16string t = fold_Text(term);
+  bool exact = false;
+  if (fold) {
+    exact = t.size() <= 2;
+  } else {
+    // The folded text of a record holds the folded term unless a voiced mark joined across the
+    // term's edge: a kana at its end that the text follows with a mark, a mark at its start.
+    exact = term.size() <= 2 && std::all_of(term.begin(), term.end(), fold_stable);
+    std::u16string core(term);
+    while (!core.empty() &&
+           (core.front() == 0x3099 || core.front() == 0x309A || core.front() == 0xFF9E || core.front() == 0xFF9F))
+      core.erase(core.begin());
+    if (!core.empty() && fold_Text(std::u16string{core.back(), 0xFF9E}).size() == 1) core.pop_back();
+    if (!core.empty() && fold_Text(std::u16string{core.back(), 0xFF9F}).size() == 1) core.pop_back();
+    t = fold_Text(core);
+  }
+  if (t.empty()) return out;
+  out.narrows = true;
+  out.exact = exact;
+  if (t.size() == 1) {
+    out.ids = read_Postings(c, unigram_Key(field, t[0]));
+    return out;
+  }
+  std::vector<std::uint64_t> keys;
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) keys.push_back(bigram_Key(field, t[i], t[i + 1]));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<IdList> lists;
+  for (std::uint64_t k : keys) lists.push_back(read_Postings(c, k));
+  std::sort(lists.begin(), lists.end(), [](const IdList& a, const IdList& b) { return a.size() < b.size(); });
+  out.ids = std::move(lists[0]);
+  for (std::size_t i = 1; i < lists.size() && !out.ids.empty(); ++i) out.ids = intersect(out.ids, lists[i]);
+  return out;
+}
+
+int box_field(std::u16string_view name) {
+  for (std::size_t j = 0; j < kBoxFields.size(); ++j)
+    if (kBoxFields[j] == name) return static_cast<int>(j);
+  return -1;
+}
+
+}  // namespace
+
+IndexPolicy& index_Policy() {
+  static IndexPolicy policy;
+  return policy;
+}
+
+std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
+                                       int chk_or, bool fold, const EventHook& events, bool* stopped) {
+  *stopped = false;
+  db::Connection& c = *data.connection();
+  if (c.read_only()) return std::nullopt;
+  const auto table = c.table(u"ログ");
+  setsw = std::min(setsw, jyouken.size());
+  const bool and_mode = chk_and == -1;
+  if (!and_mode && chk_or != -1) return std::nullopt;
+
+  // Which fields the terms name; a field the index does not hold leaves the search to the scan.
+  bool any_term = false;
+  for (std::size_t i = 0; i < setsw; ++i) {
+    if (jyouken[i].term.empty()) continue;
+    if (box_field(jyouken[i].field) < 0) return std::nullopt;
+    any_term = true;
+  }
+  if (!any_term) return std::nullopt;
+
+  std::int64_t max_id = 0, count = 0;
+  {
+    db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0), count(*) FROM " + table->quoted_name);
+    if (s.step()) {
+      max_id = s.column_int64(0);
+      count = s.column_int64(1);
+    }
+  }
+  const IndexPolicy& policy = index_Policy();
+  if (count < policy.min_records) return std::nullopt;
+  IndexState state = read_IndexState(c);
+  try {
+    const auto go_on = [&](std::int64_t) {
+      if (events && events()) *stopped = true;
+      return !*stopped;
+    };
+    if (!state.present || state.dirty > std::max<std::int64_t>(policy.tail_limit, count / 20)) {
+      rebuild_Index(data, go_on, policy.block);
+    } else if (max_id - state.indexed_to > policy.tail_limit) {
+      update_Index(data, go_on, policy.block);
+    }
+  } catch (const db::DbError&) {
+    return std::nullopt;  // a file that cannot take the index is read record by record
+  }
+  if (*stopped) return std::nullopt;
+  state = read_IndexState(c);
+  if (!state.present) return std::nullopt;
+
+  // Candidates of each term from the index.
+  std::vector<TermCandidates> terms;
+  for (std::size_t i = 0; i < setsw; ++i) {
+    if (jyouken[i].term.empty()) continue;
+    terms.push_back(candidates(c, box_field(jyouken[i].field), jyouken[i].term, fold));
+  }
+  IdList candidate, definite;
+  bool all_exact = true;
+  if (and_mode) {
+    bool narrowed = false;
+    for (TermCandidates& t : terms) {
+      if (!t.narrows) {
+        all_exact = false;
+        continue;
+      }
+      all_exact = all_exact && t.exact;
+      candidate = narrowed ? intersect(candidate, t.ids) : std::move(t.ids);
+      narrowed = true;
+    }
+    if (!narrowed) return std::nullopt;
+    if (all_exact) definite = candidate;
+  } else {
+    for (TermCandidates& t : terms) {
+      if (!t.narrows) return std::nullopt;
+      if (t.exact) definite = unite(definite, t.ids);
+      candidate = unite(candidate, t.ids);
+    }
+  }
+
+  // Records the index does not vouch for: changed ones and those beyond it are read whole.
+  const IdList dirty = read_DirtyIds(c);
+  const auto beyond = std::upper_bound(candidate.begin(), candidate.end(), state.indexed_to);
+  candidate.erase(beyond, candidate.end());
+  definite.erase(std::upper_bound(definite.begin(), definite.end(), state.indexed_to), definite.end());
+  IdList hits = subtract(definite, dirty);
+  IdList to_read = subtract(subtract(candidate, definite), dirty);
+  to_read = unite(to_read, dirty);
+
+  RecordMatcher matcher(*table, jyouken, setsw, chk_and, chk_or, fold);
+  const std::string columns = matcher.column_count() > 0 ? matcher.select_list() : std::string("rowid");
+  {
+    db::Statement one = c.prepare("SELECT " + columns + " FROM " + table->quoted_name + " WHERE rowid = ?1");
+    std::size_t n = 0;
+    IdList found;
+    for (std::int64_t id : to_read) {
+      sqlite3_reset(one.handle());
+      sqlite3_bind_int64(one.handle(), 1, id);
+      const int rc = sqlite3_step(one.handle());
+      if (rc == SQLITE_ROW) {
+        if (matcher.hit(one, 0) == 1) found.push_back(id);
+      } else if (rc != SQLITE_DONE) {
+        c.fail(sqlite3_errcode(c.handle()));
+      }
+      if (++n % 4096 == 0 && events && events()) {
+        *stopped = true;
+        return std::nullopt;
+      }
+    }
+    hits = unite(hits, found);
+  }
+  {
+    db::Statement tail =
+        c.prepare("SELECT rowid" + (matcher.column_count() > 0 ? ", " + matcher.select_list() : std::string()) +
+                  " FROM " + table->quoted_name + " WHERE rowid > ?1 ORDER BY rowid");
+    tail.bind_int64(1, state.indexed_to);
+    IdList found;
+    std::size_t n = 0;
+    while (tail.step()) {
+      if (matcher.hit(tail, 1) == 1) found.push_back(tail.column_int64(0));
+      if (++n % 4096 == 0 && events && events()) {
+        *stopped = true;
+        return std::nullopt;
+      }
+    }
+    hits = unite(hits, found);
+  }
+  return hits;
+}
+
+}  // namespace kel::search

@@ -1,0 +1,39 @@
+#pragma once
+// The hits of an AND or OR search answered with the word index (search/word_index.h): the records
+// that hold each term's characters and pairs, with every record the index cannot vouch for read
+// and decided by RecordMatcher: candidates of terms longer than two characters, the exact search's
+// candidates (the index holds folded text), records added since the index was built and records
+// changed since. The result equals what reading every record would give.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "db/database.h"
+#include "search/conditions.h"
+#include "search/word_index.h"
+
+namespace kel::search {
+
+// When the index is used: data files of at least `min_records` records; the index is brought up
+// to date first when more than `tail_limit` records lie beyond it (or more than that many, and a
+// twentieth of all, were changed since it was built).
+struct IndexPolicy {
+  std::int64_t min_records = 20000;
+  std::int64_t tail_limit = 20000;
+  std::int64_t block = kIndexBlock;  // records per generation
+};
+IndexPolicy& index_Policy();
+
+// Lets window events run during long parts; returns true when STOP was pressed.
+using EventHook = std::function<bool()>;
+
+// Brings the index up to date first when it is missing or too far behind (many records added or
+// changed since). The sorted ids of the hits; nullopt when the index cannot narrow the search
+// (a term with no character the index holds, a field it does not hold, a data file it cannot be
+// written to) or STOP was pressed (`*stopped` set).
+std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
+                                       int chk_or, bool fold, const EventHook& events, bool* stopped);
+
+}  // namespace kel::search

@@ -1,0 +1,62 @@
+#pragma once
+// The word index of a data file: for each of the five searchable fields, which records hold each
+// character and each pair of adjacent characters of the field's folded text (search/fold.h; the
+// general date form for 日時). It lives in plain tables of the data file:
+//
+//   kel_search_grams (gram, gen, ids)   ids: the record ids of one gram in one generation, sorted,
+//                                       as varint differences
+//   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
+//   kel_search_dirty (id)               records changed or deleted since they were indexed (written
+//                                       by the data layer, db/changed_rows.h)
+//
+// Records above the last generation's last_id (added since) and the records in kel_search_dirty
+// are not answered by the index: the search reads them. Generations are built in blocks of
+// records, so that building needs little memory; new generations are added for new records when
+// enough have come. Compaction and repair drop the tables; the next search builds them again.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+
+namespace kel::search {
+
+using IdList = std::vector<std::int64_t>;  // sorted record ids
+
+// The key of a gram: field (index of kBoxFields), one character or a pair.
+std::uint64_t unigram_Key(int field, char16_t c);
+std::uint64_t bigram_Key(int field, char16_t a, char16_t b);
+
+struct IndexState {
+  bool present = false;         // the tables exist
+  std::int64_t indexed_to = 0;  // the records with ids up to here are in the index
+  int generations = 0;
+  std::int64_t dirty = 0;  // rows in kel_search_dirty
+};
+
+IndexState read_IndexState(db::Connection& connection);
+
+// Records per generation while building.
+inline constexpr std::int64_t kIndexBlock = 10000;
+
+// Creates the tables when missing and indexes the records above `indexed_to` in generations of
+// kIndexBlock records. `progress(records done)` is called after each block; it returns false to
+// stop (the generations written stay). Runs in its own transactions.
+void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
+                  std::int64_t block = kIndexBlock);
+
+// Drops the index and builds it anew from every record.
+void rebuild_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
+                   std::int64_t block = kIndexBlock);
+
+// The ids of a gram over all generations.
+IdList read_Postings(db::Connection& connection, std::uint64_t key);
+
+// The ids of kel_search_dirty.
+IdList read_DirtyIds(db::Connection& connection);
+
+}  // namespace kel::search

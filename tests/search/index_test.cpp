@@ -1,0 +1,191 @@
+// The word index against the plain scan: random records and terms (one-character terms, terms
+// longer than the index's pairs, terms with blanks, full-width and half-width forms), records
+// added, changed and deleted after the index was built; the tables are plain SQLite; compaction
+// drops them and the next search builds them again.
+
+#include <sqlite3.h>
+
+#include <random>
+
+#include "db/compaction.h"
+#include "db/connection.h"
+#include "jcode/utf8.h"
+#include "search/index_search.h"
+#include "search/marking.h"
+#include "search/run_search.h"
+#include "search/word_index.h"
+#include "search_fixture.h"
+
+namespace kel::search::test {
+namespace {
+
+class IndexTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    saved_ = index_Policy();
+    index_Policy() = {0, 40, 37};  // the index for any file, small generations, a short tail
+  }
+  void TearDown() override { index_Policy() = saved_; }
+
+  MarkCounts mark(const BoxTexts& boxes, Mode mode, bool case_sensitive) {
+    const Conditions conditions = collect_Conditions(boxes, mode);
+    const int chk_and = mode == Mode::And ? -1 : 0, chk_or = mode == Mode::Or ? -1 : 0;
+    return case_sensitive ? kensaku_CaseSensitive(bar_, data_, conditions, conditions.size(), chk_and, chk_or)
+                          : Kensaku(bar_, data_, conditions, conditions.size(), chk_and, chk_or);
+  }
+
+  std::u16string random_text(std::mt19937& random, int max_length) {
+    static const std::u16string alphabet[] = {u"a",  u"A",  u"ａ", u"b",  u"カ", u"か", u"ｶ",  u"ﾞ",      u"ガ", u"が",
+                                              u"会", u"議", u" ",  u"ー", u"ｰ",  u"1",  u"漢", u"\u3000", u"ﾊ",  u"ﾟ"};
+    std::u16string t;
+    const int n = static_cast<int>(random() % static_cast<unsigned>(max_length + 1));
+    for (int i = 0; i < n; ++i) t += alphabet[random() % std::size(alphabet)];
+    return t;
+  }
+
+  Mail random_mail(std::mt19937& random) {
+    Mail m;
+    m.subject = random_text(random, 12);
+    m.sender = random_text(random, 6);
+    m.to = random_text(random, 6);
+    m.body = random_text(random, 40);
+    if (random() % 3 == 0)
+      m.date = u"2003/0" + std::u16string(1, static_cast<char16_t>(u'1' + random() % 9)) + u"/15 1:02:03";
+    m.flag = random() % 2 == 0;
+    return m;
+  }
+
+  // Random searches, each checked against the plain scan.
+  void check_random_searches(std::mt19937& random, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      BoxTexts boxes;
+      for (auto& b : boxes) {
+        if (random() % 3 == 0) b = random_text(random, 1 + static_cast<int>(random() % 4));
+      }
+      if (random() % 5 == 0) boxes[3] = random() % 2 ? u"/0" : u"1:02";
+      const Mode mode = random() % 2 ? Mode::And : Mode::Or;
+      const bool case_sensitive = random() % 2 == 0;
+      const Conditions conditions = collect_Conditions(boxes, mode);
+      if (conditions.empty()) continue;
+      const std::vector<int> expected = plain_scan(data_, conditions, mode == Mode::And, !case_sensitive);
+      const MarkCounts counts = mark(boxes, mode, case_sensitive);
+      ASSERT_FALSE(counts.stopped);
+      ASSERT_EQ(marks(), expected) << "round " << round;
+      ASSERT_EQ(counts.hits, std::count(expected.begin(), expected.end(), 1)) << "round " << round;
+    }
+  }
+
+  IndexPolicy saved_;
+};
+
+TEST_F(IndexTest, IndexedSearchEqualsThePlainScan) {
+  std::mt19937 random(11);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 300; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  check_random_searches(random, 80);
+  const IndexState state = read_IndexState(*data_.connection());
+  EXPECT_TRUE(state.present);
+  EXPECT_EQ(state.indexed_to, 300);
+  EXPECT_EQ(state.generations, 9);
+
+  // Records added since (the tail), changed and deleted through record sets.
+  std::vector<Mail> more;
+  for (int i = 0; i < 30; ++i) more.push_back(random_mail(random));
+  add(more);
+  {
+    db::RecordSet set = data_.open_record_set(u"ログ");
+    for (int i = 0; i < 40; ++i) {
+      set.move_first();
+      set.move(static_cast<std::int64_t>(random() % 300));
+      if (i % 4 == 0) {
+        set.delete_current();
+        continue;
+      }
+      set.edit();
+      set.set_value(u"件名", db::Value(random_text(random, 12)));
+      set.set_value(u"内容", db::Value(random_text(random, 40)));
+      set.update();
+    }
+  }
+  EXPECT_GT(read_IndexState(*data_.connection()).dirty, 0);
+  check_random_searches(random, 80);
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);  // 30 new records: still the tail
+}
+
+TEST_F(IndexTest, LongTermsAndCommonWordsOverManyRecords) {
+  std::vector<Mail> mails(500);
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    mails[i].subject = (i % 3 == 0 ? u"会議の予定" : u"予定の会議") + utf8::to_utf16(std::to_string(i));
+    mails[i].body = i % 7 == 0 ? u"ｶﾞｲﾄﾞ ABC" : u"ガイド abc";
+  }
+  add(mails);
+  const struct {
+    BoxTexts boxes;
+    bool case_sensitive;
+  } cases[] = {
+      {{u"", u"会議の予定"}, false},
+      {{u"", u"の予定1"}, false},
+      {{u"ｶﾞｲﾄﾞ"}, false},
+      {{u"ｶﾞｲﾄﾞ"}, true},
+      {{u"ｶ"}, true},
+      {{u"ABC"}, true},
+      {{u"ＡＢＣ"}, false},
+      {{u"", u"予定 会議"}, true},
+  };
+  for (const auto& c : cases) {
+    for (Mode mode : {Mode::And, Mode::Or}) {
+      const Conditions conditions = collect_Conditions(c.boxes, mode);
+      const std::vector<int> expected = plain_scan(data_, conditions, mode == Mode::And, !c.case_sensitive);
+      mark(c.boxes, mode, c.case_sensitive);
+      ASSERT_EQ(marks(), expected) << utf8::from_utf16(c.boxes[0] + c.boxes[1]);
+    }
+  }
+}
+
+TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
+  add({{u"a", u"", u"", u"", u"会議", u"本文"}, {u"b", u"", u"", u"", u"予定", u"本文"}});
+  mark({u"", u"会議"}, Mode::And, false);
+  ASSERT_TRUE(read_IndexState(*data_.connection()).present);
+  data_.close();
+
+  // Another program reads and changes the file with nothing but SQLite.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams; SELECT * FROM kel_search_state;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "UPDATE ログ SET 件名 = '予定' WHERE ID = 1; DELETE FROM kel_search_dirty;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  // Compaction drops the index; the next search builds it from the records as they are.
+  db::compact_database(dir_ / "Kel.mdb", dir_ / "New.mdb");
+  data_ = db::Database::open(dir_ / "New.mdb");
+  EXPECT_FALSE(read_IndexState(*data_.connection()).present);
+  const MarkCounts counts = mark({u"", u"予定"}, Mode::And, false);
+  EXPECT_EQ(counts.hits, 2);
+  EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+}
+
+TEST_F(IndexTest, StopWhileMarksAreWritten) {
+  std::vector<Mail> mails(10000);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 2 ? u"odd" : u"even";
+  add(mails);
+  mark({u"", u"zzz"}, Mode::And, false);  // builds the index, clears every mark
+  view_.stop_at_event = view_.events;     // STOP after the first block of marks
+  const MarkCounts counts = mark({u"", u"o"}, Mode::And, false);
+  EXPECT_TRUE(counts.stopped);
+  EXPECT_EQ(stopFlag.load(), 0);
+  const std::int64_t block = kMarkBlock * 16;
+  EXPECT_EQ(counts.written, block);
+  // The records before the first mark not written are decided; the others keep their old mark.
+  const std::size_t decided = static_cast<std::size_t>(2 * block);
+  const std::vector<int> m = marks();
+  for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(m[i], i < decided ? static_cast<int>(i % 2) : 0) << i;
+}
+
+}  // namespace
+}  // namespace kel::search::test
