@@ -26,8 +26,11 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
       min_id = s.column_int64(1);
       max_id = s.column_int64(2);
     }
-    db::Statement m = c.prepare("SELECT rowid FROM " + table->quoted_name + " WHERE " + flg + " <> 0 ORDER BY rowid");
+    // Two ranges, so that the engine reads them from the index of the mark (when the file has it).
+    db::Statement m =
+        c.prepare("SELECT rowid FROM " + table->quoted_name + " WHERE " + flg + " > 0 OR " + flg + " < 0");
     while (m.step()) marked.push_back(m.column_int64(0));
+    std::sort(marked.begin(), marked.end());
   }
   std::vector<std::pair<std::int64_t, int>> changes;
   {
