@@ -85,10 +85,11 @@ class LongRunTest : public UiTest {
 };
 
 TEST_F(LongRunTest, TheDataFileCommandsAreOffDuringTheImportAndOnAgainAfterIt) {
-  const QStringList data_file_commands = {"menu_new",      "menu_open",     "menu_log",     "menu_sort_ase",
-                                          "menu_sort_des", "menu_pop2_del", "menu_pop3_new"};
+  const QStringList data_file_commands = {"menu_new",      "menu_open",     "menu_log",      "menu_sort_ase",
+                                          "menu_sort_des", "menu_pop2_del", "menu_pop3_new", "menu_datCOMP",
+                                          "menu_del_all",  "menu_date",     "popup_move",    "menu_option"};
   for (const QString& name : data_file_commands) ASSERT_TRUE(log()->action(name)->isEnabled()) << name.toStdString();
-  ASSERT_FALSE(log()->action("menu_datCOMP")->isEnabled());  // not live before the run either
+  ASSERT_FALSE(log()->action("menu_past")->isEnabled());  // not live before the run either (no copy yet)
   QPushButton other_window_button(QStringLiteral("another window's command"));
   log()->block_DuringLongRun(&other_window_button);
   script_.shown.clear();
@@ -147,7 +148,7 @@ TEST_F(LongRunTest, TheDataFileCommandsAreOffDuringTheImportAndOnAgainAfterIt) {
 
   // Everything is back as it was.
   for (const QString& name : data_file_commands) EXPECT_TRUE(log()->action(name)->isEnabled()) << name.toStdString();
-  EXPECT_FALSE(log()->action("menu_datCOMP")->isEnabled());
+  EXPECT_FALSE(log()->action("menu_past")->isEnabled());
   EXPECT_TRUE(log()->tree()->isEnabled());
   EXPECT_TRUE(log()->open_panel()->isEnabled());
   EXPECT_TRUE(log()->header_panel()->isEnabled());

@@ -152,19 +152,16 @@ TEST_F(StartupTest, ToolbarAndMenusStartAsTheTablesSay) {
   EXPECT_EQ(log()->action("menu_mojisu")->shortcut(), QKeySequence("Ctrl+M"));
   EXPECT_EQ(log()->action("menu_full")->shortcut(), QKeySequence("F11"));
   // The commands of later windows are present but disabled.
-  for (const char* item : {"menu_copy", "menu_past", "menu_date", "menu_new_rec", "menu_del_all", "menu_del_rec",
-                           "menu_datCOMP", "menu_datRECOV", "menu_option"}) {
+  for (const char* item : {"menu_past"}) {
     ASSERT_NE(log()->action(item), nullptr) << item;
     EXPECT_FALSE(log()->action(item)->isEnabled()) << item;
   }
-  for (const char* item : {"menu_new",        "menu_open",       "menu_end",
-                           "menu_log",        "menu_list",       "menu_folder",
-                           "menu_font",       "menu_large",      "menu_mid",
-                           "menu_small",      "menu_sort_ase",   "menu_sort_des",
-                           "menu_full",       "menu_cnv",        "menu_ver",
-                           "menu_saport",     "menu_readme",     "menu_mojisu",
-                           "menu_mojisu_cut", "menu_mojisu_all", "menu_mojisu_all_cut",
-                           "menu_kenskau",    "menu_dsp",        "menu_serch_cls"})
+  for (const char* item : {"menu_new", "menu_open", "menu_end", "menu_log", "menu_list", "menu_folder", "menu_font",
+                           "menu_large", "menu_mid", "menu_small", "menu_sort_ase", "menu_sort_des", "menu_full",
+                           "menu_cnv", "menu_ver", "menu_saport", "menu_readme", "menu_mojisu", "menu_mojisu_cut",
+                           "menu_mojisu_all", "menu_mojisu_all_cut", "menu_kenskau", "menu_dsp", "menu_serch_cls",
+                           "menu_copy", "menu_date", "menu_new_rec", "menu_del_all", "menu_del_rec", "menu_datCOMP",
+                           "menu_datRECOV", "menu_option"})
     EXPECT_TRUE(log()->action(item)->isEnabled()) << item;
 }
 

@@ -34,11 +34,11 @@ const ToolbarKey kToolbarKeys[] = {
     {"serchw", "検索", "edit-find", true},
     {"clear", "検索リセット", "edit-clear", true},
     {"dsp", "一覧表示", nullptr, true},
-    {"delall", "全削除", nullptr, false},
-    {"del", "削除", "edit-delete", false},
-    {"new", "新規データ", "document-new", false},
-    {"copy", "データーのコピー", "edit-copy", false},
-    {"past", "データーの貼り付け", "edit-paste", false},
+    {"delall", "全削除", nullptr, true},
+    {"del", "削除", "edit-delete", true},
+    {"new", "新規データ", "document-new", true},
+    {"copy", "データーのコピー", "edit-copy", true},
+    {"past", "データーの貼り付け", "edit-paste", true},
     {"sdown", "昇順で並べ替え", "view-sort-ascending", true},
     {"kdown", "降順で並べ替え", "view-sort-descending", true},
     {"folder", "フォルダ一覧表示切替", "folder", true},
@@ -49,7 +49,7 @@ const ToolbarKey kToolbarKeys[] = {
     {"full", "全画面表示", "view-fullscreen", true},
     {"ver", "バージョン", "help-about", true},
     {"home", "サポートページ", "go-home", true},
-    {"etc", "オプション", "preferences-system", false},
+    {"etc", "オプション", "preferences-system", true},
 };
 
 // Buttons the program draws pressed as state indicators.
@@ -115,10 +115,10 @@ void LogWindow::create_menus() {
   // 編集
   auto* edit = new QMenu(QStringLiteral("編集(&Ｅ)"), this);
   edit->setObjectName(QStringLiteral("menu_edit"));
-  add_item(edit, "menu_copy", QStringLiteral("コピー"), {}, false);
+  add_item(edit, "menu_copy", QStringLiteral("コピー"));
   add_item(edit, "menu_past", QStringLiteral("貼り付け"), {}, false);
   edit->addSeparator();
-  add_item(edit, "menu_date", QStringLiteral("日付変更(&D)"), {}, false);
+  add_item(edit, "menu_date", QStringLiteral("日付変更(&D)"));
   auto* rewrap = edit->addMenu(QStringLiteral("文字数変更"));
   rewrap->setObjectName(QStringLiteral("menu_mojisu_sub"));
   add_item(rewrap, "menu_mojisu", QStringLiteral("文字数変更"), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -128,10 +128,10 @@ void LogWindow::create_menus() {
   edit->addSeparator();
   add_item(edit, "menu_log", QStringLiteral("ＬＯＧ作成(&L)"));
   edit->addSeparator();
-  add_item(edit, "menu_new_rec", QStringLiteral("新規データ(N)"), {}, false);
+  add_item(edit, "menu_new_rec", QStringLiteral("新規データ(N)"));
   edit->addSeparator();
-  add_item(edit, "menu_del_all", QStringLiteral("全削除"), {}, false);
-  add_item(edit, "menu_del_rec", QStringLiteral("削除(&D)"), {}, false);
+  add_item(edit, "menu_del_all", QStringLiteral("全削除"));
+  add_item(edit, "menu_del_rec", QStringLiteral("削除(&D)"));
   edit->addSeparator();
   add_item(edit, "menu_kenskau", QStringLiteral("検索(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
   add_item(edit, "menu_dsp", QStringLiteral("一覧表示(&V)"));
@@ -169,13 +169,13 @@ void LogWindow::create_menus() {
   utility->setObjectName(QStringLiteral("menu_utility"));
   add_item(utility, "menu_cnv", QStringLiteral("ｺｰﾄﾞ変換"));
   utility->addSeparator();
-  add_item(utility, "menu_datCOMP", QStringLiteral("データの圧縮(&C)"), {}, false);
-  add_item(utility, "menu_datRECOV", QStringLiteral("データの修復(&R)"), {}, false);
+  add_item(utility, "menu_datCOMP", QStringLiteral("データの圧縮(&C)"));
+  add_item(utility, "menu_datRECOV", QStringLiteral("データの修復(&R)"));
 
   // その他
   auto* other = new QMenu(QStringLiteral("その他(&O)"), this);
   other->setObjectName(QStringLiteral("menu_other"));
-  add_item(other, "menu_option", QStringLiteral("オプション(&O)"), {}, false);
+  add_item(other, "menu_option", QStringLiteral("オプション(&O)"));
   add_item(other, "menu_readme", QStringLiteral("ReadMe.txt"));
   add_item(other, "menu_ver", QStringLiteral("バージョン情報(&A)"));
   add_item(other, "menu_saport", QStringLiteral("サポートページ"));
@@ -189,8 +189,9 @@ void LogWindow::create_popups() {
   for (const auto& [name, caption] :
        {std::pair{"popup_move", "移動"}, {"popup_copy", "コピー"}, {"popup_del", "削除"}}) {
     QAction* item = popup->addAction(QString::fromUtf8(caption));
+    const QString command = QString::fromLatin1(name);
+    connect(item, &QAction::triggered, this, [this, command] { run_menu_command(command); });
     item->setObjectName(QString::fromLatin1(name));
-    item->setEnabled(false);  // record moving and deleting come with their own commands
     actions_[item->objectName()] = item;
   }
   popups_[QStringLiteral("popup")] = popup;
@@ -326,6 +327,18 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_mojisu_cut")) return rewrap_Body(3);
   if (name == QLatin1String("menu_mojisu_all")) return rewrap_AllData(0);
   if (name == QLatin1String("menu_mojisu_all_cut")) return rewrap_AllData(3);
+  if (name == QLatin1String("menu_new_rec")) return menu_new_rec_Click();
+  if (name == QLatin1String("menu_del_rec")) return menu_del_rec_Click();
+  if (name == QLatin1String("menu_del_all")) return menu_del_all_Click();
+  if (name == QLatin1String("menu_copy")) return menu_copy_Click();
+  if (name == QLatin1String("menu_past")) return menu_past_Click();
+  if (name == QLatin1String("menu_date")) return menu_date_Click();
+  if (name == QLatin1String("popup_move")) return menu_pop_mov_Click();
+  if (name == QLatin1String("popup_copy")) return menu_pop_cpy_Click();
+  if (name == QLatin1String("popup_del")) return menu_pop_del_Click();
+  if (name == QLatin1String("menu_datCOMP")) return compact_Command(0);
+  if (name == QLatin1String("menu_datRECOV")) return compact_Command(1);
+  if (name == QLatin1String("menu_option")) return menu_option_Click();
   // The remaining commands come with the windows of their own; their items stay disabled.
 }
 

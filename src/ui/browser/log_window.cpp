@@ -98,6 +98,7 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
     rebind_View(false, false);
   };
   session_->files.on_unbound = [this] { unbind_View(); };
+  session_->files.on_clear_search = [this] { clear_SearchConditions(); };
 
   // Converting a legacy desktop-database file: the progress panel with STOP; nothing else may open
   // a data file meanwhile (the tree, the panel and the recent list are blocked as for a long run).
@@ -336,9 +337,7 @@ bool LogWindow::load() {
   if (make_Folder(settings_.DataHld, 1).empty()) missing += u"データホルダ";
   if (!missing.empty()) {
     dialogs_.message(missing + u" のドライブが存在しません。確認してください。", MessageIcon::Exclamation);
-    // The options window comes with its own command; until then the message is all.
-    treeCurrent_ = 0;
-    apply_Display();
+    menu_option_Click();
   }
   // 9. The recent menu.
   update_RecentMenu();

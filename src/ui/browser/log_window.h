@@ -17,6 +17,8 @@
 #include "app/app_settings.h"
 #include "app/display_config.h"
 #include "app/program_home.h"
+#include "db/record_set.h"
+#include "records/record_editing.h"
 #include "ui/dialogs/dialogs.h"
 
 class QAction;
@@ -34,7 +36,7 @@ namespace kel {
 class ProgressBar;
 }
 namespace kel::db {
-class RecordSet;
+class DbError;
 }
 
 namespace kel::ui {
@@ -107,6 +109,7 @@ class LogWindow : public QWidget {
   std::int32_t view_count() const { return viewCount_; }
   int body_edit_state() const { return bodyEditState_; }
   db::RecordSet* bound_view() const;
+  db::RecordSet* base_set() const;  // carries the filter and sort; null when no file is open
   bool data_file_open() const;
   QString database_name() const;  // Data1's database name ("" when none is open)
   // Moves the view (navigation control): validate, move, reposition.
@@ -149,6 +152,27 @@ class LogWindow : public QWidget {
   // the browser's own; it is disabled at once when a run is under way.
   void block_DuringLongRun(QAction* action);
   void block_DuringLongRun(QWidget* widget);
+
+  // Record commands.
+  void menu_new_rec_Click();  // 新規データ(N)
+  void menu_del_rec_Click();  // 削除(&D)
+  void menu_del_all_Click();  // 全削除
+  void menu_copy_Click();     // コピー
+  void menu_past_Click();     // 貼り付け
+  void menu_date_Click();     // 日付変更(&D)
+  void menu_pop_del_Click();  // data sheet popup 削除
+  void menu_pop_mov_Click();  // data sheet popup 移動
+  void menu_pop_cpy_Click();  // data sheet popup コピー
+  const records::CopyBuffer& copy_buffer() const { return copyBuffer_; }
+  // The data file chooser, modal; its chosenDataFile ("" when none was chosen).
+  std::u16string choose_DataFile();
+
+  // "データの圧縮(&C)" (mode 0) and "データの修復(&R)" (mode 1).
+  void compact_Command(int mode);
+  // "オプション(&O)": the options window, modal; then the tree is stale and the display applied.
+  void menu_option_Click();
+  // "検索条件クリアー(&C)": no filter, the view over all records, the position box refreshed.
+  void clear_SearchConditions();
 
   // Widgets, for the frame and for tests.
   FieldBox* field_box(int i) const { return fieldBoxes_[i]; }
@@ -231,6 +255,11 @@ class LogWindow : public QWidget {
   void body_TextChanged();
   void fieldBox_Left(int index);
 
+  std::vector<db::Bookmark> selected_Bookmarks();
+  void report_DbError(const db::DbError& error);
+  // The sort text set on the base set again, the base re-queried and the view rebuilt.
+  void rebuild_ViewWithSort();
+
   void node_Click(QTreeWidgetItem* node, Qt::MouseButton button);
   void openPanel_Open();
   void set_Caption(const std::u16string& path, bool opened);
@@ -287,6 +316,7 @@ class LogWindow : public QWidget {
   double treeWidthTwips_ = 1800;
   std::array<int, 3> fontSizes_{14, 11, 9};
   bool applyingColumns_ = false;
+  records::CopyBuffer copyBuffer_;
   bool syncingSheet_ = false;
 
   // Long runs: nesting depth, what other windows registered, what the current run disabled.

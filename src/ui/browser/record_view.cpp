@@ -38,6 +38,8 @@ db::RecordSet* LogWindow::bound_view() const {
   return session_->is_open() && session_->boundView.is_open() ? &session_->boundView : nullptr;
 }
 
+db::RecordSet* LogWindow::base_set() const { return session_->base(); }
+
 bool LogWindow::data_file_open() const { return session_->is_open(); }
 
 QString LogWindow::database_name() const { return QString::fromStdU16String(session_->databaseName()); }

@@ -1,7 +1,9 @@
 #include "ui/dialogs/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -203,6 +205,41 @@ std::optional<QFont> Dialogs::choose_font(const QFont& initial) {
   QFont font = QFontDialog::getFont(&ok, initial, owner_, QStringLiteral("フォント"));
   if (!ok) return std::nullopt;
   return font;
+}
+
+std::optional<QString> Dialogs::choose_folder(const QString& caption, const QString& folder) {
+  if (g_script != nullptr) {
+    auto reply = scripted_reply<std::optional<QString>>({DialogKind::Folder, caption.toStdU16String()});
+    return reply.value_or(std::nullopt);
+  }
+  OpenDialogScope scope;
+  const QString path = QFileDialog::getExistingDirectory(owner_, caption, folder, QFileDialog::ShowDirsOnly);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QColor> Dialogs::choose_colour(const QColor& initial) {
+  if (g_script != nullptr) {
+    auto reply = scripted_reply<std::optional<QColor>>({DialogKind::Colour, u"色の設定"});
+    return reply.value_or(std::nullopt);
+  }
+  OpenDialogScope scope;
+  const QColor colour = QColorDialog::getColor(initial, owner_);
+  if (!colour.isValid()) return std::nullopt;
+  return colour;
+}
+
+int Dialogs::run_window(QDialog& window) {
+  if (g_script != nullptr) {
+    g_script->shown.push_back({DialogKind::Window, window.objectName().toStdU16String()});
+    window.setModal(true);
+    window.show();
+    if (g_script->on_window) g_script->on_window(window);
+    if (window.isVisible()) window.reject();
+    return window.result();
+  }
+  OpenDialogScope scope;
+  return window.exec();
 }
 
 }  // namespace kel::ui

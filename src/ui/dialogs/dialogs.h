@@ -1,11 +1,12 @@
 #pragma once
 // Dialogs: the one way the desktop program talks to a person. Every message box, question, input
-// box, file dialog and font dialog goes through it, and it is the kel::UserInterface that the core
-// (data-file lifecycle, import) receives.
+// box, file, folder, font and colour dialog, and every modal window of the program, goes through it, and it is the
+// kel::UserInterface that the core (data-file lifecycle, import) receives.
 //
 // Tests install a DialogScript: while one is installed no dialog is shown; each dialog is recorded
 // and answered from the script's queue (or with its default when the queue holds no answer).
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include "core/user_interface.h"
 
 class QPrinter;
+class QDialog;
 class QWidget;
 
 namespace kel::ui {
@@ -29,12 +31,12 @@ struct SaveChoice {
   int filter = 0;
 };
 
-enum class DialogKind { Message, Question, Input, OpenFile, Font, SaveFile, Print };
+enum class DialogKind { Message, Question, Input, OpenFile, Font, SaveFile, Print, Folder, Colour, Window };
 
 // One dialog as it would have been shown.
 struct ShownDialog {
   DialogKind kind = DialogKind::Message;
-  std::u16string text;  // message, question or prompt, exactly as the caller built it
+  std::u16string text;  // message, question or prompt, exactly as the caller built it; a window's object name
   MessageIcon icon = MessageIcon::None;
   Answer default_answer = Answer::Yes;
 };
@@ -45,7 +47,7 @@ struct ShownDialog {
 class DialogScript {
  public:
   using Reply = std::variant<Answer, std::optional<std::u16string>, std::optional<QString>, std::optional<QFont>,
-                             std::optional<SaveChoice>>;
+                             std::optional<SaveChoice>, std::optional<QColor>>;
 
   void answer_question(Answer answer) { replies_.push_back(answer); }
   void answer_input(std::optional<std::u16string> text) { replies_.push_back(std::move(text)); }
@@ -54,6 +56,14 @@ class DialogScript {
   void answer_save(std::optional<SaveChoice> choice) { replies_.push_back(std::move(choice)); }
   // The print dialog: a PDF file to print to, or nullopt for cancel.
   void answer_print(std::optional<QString> pdf_path) { replies_.push_back(std::move(pdf_path)); }
+  // A folder dialog takes a file answer (the folder's path).
+  void answer_folder(std::optional<QString> path) { replies_.push_back(std::move(path)); }
+  void answer_colour(std::optional<QColor> colour) { replies_.push_back(std::move(colour)); }
+
+  // A modal window of the program (options, chooser) is handed to this instead of running its
+  // own event loop; the handler works its controls. A window still open afterwards is closed as
+  // by its title bar's close button.
+  std::function<void(QDialog& window)> on_window;
 
   // Runs when a dialog is "shown" (after it was recorded), for example to press STOP meanwhile.
   std::function<void(const ShownDialog&)> on_shown;
@@ -95,6 +105,13 @@ class Dialogs : public UserInterface {
   bool print_setup(QPrinter& printer);
   // Font dialog starting from `initial`; nullopt on cancel.
   std::optional<QFont> choose_font(const QFont& initial);
+  // The desktop's folder dialog starting at `folder`; nullopt on cancel.
+  std::optional<QString> choose_folder(const QString& caption, const QString& folder);
+  // Colour dialog starting from `initial`; nullopt on cancel.
+  std::optional<QColor> choose_colour(const QColor& initial);
+  // Runs a modal window of the program; its result code (QDialog::Rejected when it was closed
+  // by the title bar).
+  int run_window(QDialog& window);
 
   // Test hook: while a script is installed (not null), no dialog is shown. Program-wide, because
   // every window's wrapper must obey it.
