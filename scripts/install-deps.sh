@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev sqlite3
   mdbtools-dev
+  libgmime-3.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic nkf xvfb xauth
   clang-format libclang-rt-14-dev

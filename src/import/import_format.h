@@ -35,6 +35,10 @@ inline constexpr std::u16string_view kHeaderLineMarker = u"HeAdEr";
 
 // The value of "コード変換" that asks for the JIS conversion of the whole file.
 inline constexpr std::u16string_view kJisToSjisConversion = u"ＪＩＳ->Ｓｊｉｓ";
+// The value of "コード変換" that reads each file as a MIME message (mime::read_MimeMail): decoded
+// header fields, the body as text, attachment names. The encoded-word decoding of the other
+// values is then not applied again.
+inline constexpr std::u16string_view kMimeReading = u"MIME";
 
 // Field names of "ログ" that the cutting treats specially.
 inline constexpr std::u16string_view kFieldSender = u"差出人";
@@ -69,6 +73,7 @@ struct ImportFormat {
   // (exact, case-sensitive).
   bool takes(std::u16string_view text) const;
   bool converts_jis() const { return code_conversion == kJisToSjisConversion; }
+  bool reads_mime() const { return code_conversion == kMimeReading; }
 };
 
 // Rewrites a delimiter: every "CrLf" becomes CR LF and every "Null" is deleted (exact,

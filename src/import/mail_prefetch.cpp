@@ -2,8 +2,19 @@
 
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
+#include "mime/mime_reading.h"
 
 namespace kel {
+
+MailCut cut_MailText(const ImportFormat& format, const RuleTable& rules, std::string_view bytes, std::u16string text) {
+  if (format.reads_mime()) {
+    text = mime::read_MimeMail(bytes);
+  } else {
+    if (format.converts_jis()) text = conv_JisToSjis(text);
+    text = decode_EncodedWords(text);
+  }
+  return cut_LogText(rules, text);
+}
 
 PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat& format, const RuleTable& rules,
                           std::string& buffer) {
@@ -13,10 +24,8 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
   std::u16string text = mail_Text(buffer);
   if (!format.takes(text)) return mail;
   mail.taken = true;
-  if (format.converts_jis()) text = conv_JisToSjis(text);
-  text = decode_EncodedWords(text);
   mail.text_size = text.size() * sizeof(char16_t);
-  mail.cut = cut_LogText(rules, text);
+  mail.cut = cut_MailText(format, rules, buffer, std::move(text));
   return mail;
 }
 
@@ -55,9 +64,8 @@ void MailPrefetcher::work() {
   for (std::size_t k = 0; k < files_.size(); ++k) {
     {
       std::unique_lock lock(mutex_);
-      room_.wait(lock, [&] {
-        return cancelled_ || queue_.empty() || (queue_.size() < depth_ && queued_bytes_ < max_bytes_);
-      });
+      room_.wait(
+          lock, [&] { return cancelled_ || queue_.empty() || (queue_.size() < depth_ && queued_bytes_ < max_bytes_); });
       if (cancelled_) return;
     }
     PreparedMail mail = prepare_Mail(folder_ / std::string(files_[k]), format_, rules_, buffer);

@@ -26,6 +26,10 @@ struct PreparedMail {
   std::size_t text_size = 0;
 };
 
+// The cut of one mail as its format reads it: the MIME reading of the bytes, or the text (already
+// decoded by mail_Text) JIS-converted when the format asks and its encoded words decoded.
+MailCut cut_MailText(const ImportFormat& format, const RuleTable& rules, std::string_view bytes, std::u16string text);
+
 // Everything done to one file before the database: read, decode, convert, cut.
 PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat& format, const RuleTable& rules,
                           std::string& buffer);

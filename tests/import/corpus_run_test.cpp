@@ -87,21 +87,22 @@ struct HandChecked {
   const char16_t* first_line;  // first non-empty line of the stored body
 };
 
-// Read by hand from the raw files: header fields decoded (encoded words one by one, the blanks
-// between them kept, a folded line's CR LF and tabs deleted), quotes of the sender deleted, the
-// date as written (zone dropped), the body after the blank line that ends the header block.
+// Read by hand from the raw files as the template's MIME reading must give them: header fields
+// decoded (the blanks between two encoded words dropped, a folded line's CR LF deleted and a tab
+// made a blank), quotes of the sender deleted, the date as written (zone dropped), the body as
+// text (the plain part, charset converted; a mail with no text part shows its attachment line).
 const HandChecked kJapanese[] = {
     {"jpmobile/spec/unit/email-fixtures/docomo-jis.eml", u"テスト", u"jpmobile.anonymous@docomo.ne.jp",
      u"2010/03/16 15:18:44", u"テスト本文"},
     {"jpmobile/spec/unit/email-fixtures/pc-mail-single.eml",
-     u"タイトルの長いメールの場合の対 処を実装するためのテストケースとして のメールに含まれている件名であるサブ "
+     u"タイトルの長いメールの場合の対処を実装するためのテストケースとしてのメールに含まれている件名であるサブ"
      u"ジェクト部分",
      u"Shin-ichiro OGAWA <info@jpmobile.jp>", u"2011/01/17 15:56:25", u"本文です"},
     {"jpmobile/spec/unit/email-fixtures/iphone-circled-numbers-in-jis.eml", u"テスト①", u"<softbank@i.softbank.jp>",
      u"2014/12/29 13:02:07", u"丸数字のテストです②ⅱ"},
     {"jpmobile/spec/unit/email-fixtures/docomo-decomail.eml", u"テスト", u"docomo@docomo.ne.jp", u"2011/02/06 17:30:48",
-     u"--RHe5pb6n_0_"},
-    {"ruby-mail/spec/fixtures/emails/rfc2822/example14.eml", u"Re: TEST テスト  テスト",
+     u"テストです "},
+    {"ruby-mail/spec/fixtures/emails/rfc2822/example14.eml", u"Re: TEST  テストテスト",
      u"Atsushi Yoshida <atsushi@example.com>", u"2011/08/19 10:47:17", u"Hello"},
     {"ruby-mail/spec/fixtures/emails/multi_charset/japanese_shift_jis.eml", u"test", u"xxxxxxx@docomo.ne.jp",
      u"2014/05/28 17:18:19", u"あいうえお"},
@@ -109,14 +110,16 @@ const HandChecked kJapanese[] = {
      u"POSTMASTER <postmaster@example.com>", u"2011/04/29 23:34:45",
      u"このメールは「m-FILTER」が自動的に生成して送信しています。"},
     {"sisimai-set-of-emails/maildir/bsd/lhost-office365-12.eml", u"Undeliverable: ネコニャーン",
-     u"Microsoft Outlook <postmaster@outlook.com>", u"2019/04/17 6:05:15", u"--e720885d-45fd-499c-ab4a-a7dc23ca12f6"},
+     u"Microsoft Outlook <postmaster@outlook.com>", u"2019/04/17 6:05:15", u"添付ファイル: message/rfc822"},
     {"sisimai-set-of-emails/maildir/bsd/lhost-office365-13.eml", u"Undeliverable: にゃーん",
-     u"<postmaster@kyotoneko.onmicrosoft.com>", u"2017/04/29 23:34:45", u"--eff0ee02-0022-2502-2022-ffef0002202f"},
+     u"<postmaster@kyotoneko.onmicrosoft.com>", u"2017/04/29 23:34:45",
+     u"[http://products.office.com/en-us/CMSImages/"
+     u"Office365Logo_Orange.png?version=b8d100a9-0a8b-8e6a-88e1-ef488fee0470]"},
     {"sisimai-set-of-emails/maildir/bsd/lhost-trendmicro-01.eml", u"メッセージを配信できません。",
-     u"InterScan MSS <postmaster@example.co.jp>", u"2011/04/29 23:34:45", u"--------------InterScan_NT_MIME_Boundary"},
+     u"InterScan MSS <postmaster@example.co.jp>", u"2011/04/29 23:34:45", u"..."},
     {"sisimai-set-of-emails/maildir/err/make-test-31.eml", u"メール送信エラー (Error message)",
      u"Mail Administrator <Postmaster@mopera.net>", u"2009/04/28 11:51:03",
-     u"--===========================_ _= 3641052(17287)1240887063"},
+     u"このメールに添付されているメッセージは、送信できませんでした。"},
 };
 
 std::u16string first_non_empty_line(const std::u16string& body) {
@@ -124,7 +127,7 @@ std::u16string first_non_empty_line(const std::u16string& body) {
   while (start <= body.size()) {
     std::size_t end = body.find(u"\r\n", start);
     if (end == std::u16string::npos) end = body.size();
-    if (end > start) return body.substr(start, end - start);
+    if (body.find_first_not_of(u" \t", start) < end) return body.substr(start, end - start);
     start = end + 2;
   }
   return {};

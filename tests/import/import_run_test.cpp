@@ -21,8 +21,8 @@ using testing::write_bytes;
 
 std::string mail(const std::string& subject, const std::string& date = "Fri, 05 Mar 1999 09:05:07 +0900",
                  const std::string& body = "body\r\n", const std::string& extra = "") {
-  return "From: Taro <taro@example.jp>\r\nTo: hanako@example.jp\r\nSubject: " + subject + "\r\nDate: " + date +
-         "\r\n" + extra + "\r\n" + body;
+  return "From: Taro <taro@example.jp>\r\nTo: hanako@example.jp\r\nSubject: " + subject + "\r\nDate: " + date + "\r\n" +
+         extra + "\r\n" + body;
 }
 
 class ImportRunTest : public ::testing::Test {
@@ -131,7 +131,8 @@ TEST_F(ImportRunTest, StoredFilesAreDeletedDuplicatesStay) {
 
 TEST_F(ImportRunTest, ProgressSequenceOfARun) {
   make_data(true);
-  for (int i = 0; i < 3; ++i) write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i)
+    write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
   write_bytes(transfer_ / "other.dat", "x");
   testing::ScriptedUi ui;
   testing::RecordingView view;
@@ -185,7 +186,8 @@ TEST_F(ImportRunTest, TwoFormatsWithOneExtension) {
 
 TEST_F(ImportRunTest, AFileStoredUnderOneFormatIsNotReadUnderTheNext) {
   make_data(false, std::string(kNames) + format_row(1, 1, "eml", "") + format_row(2, 1, "eml", ""));
-  for (int i = 0; i < 5; ++i) write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i)
+    write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
   testing::ScriptedUi ui;
   testing::RecordingView view;
   ImportOptions small;
@@ -204,7 +206,8 @@ TEST_F(ImportRunTest, DuplicatesInsideOneBatchAreFound) {
 
 TEST_F(ImportRunTest, StopRequestedHalfWay) {
   make_data(true);
-  for (int i = 0; i < 10; ++i) write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
+  for (int i = 0; i < 10; ++i)
+    write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
   testing::ScriptedUi ui;
   testing::RecordingView view;
   // The STOP button is pressed while the progress call after the fourth file lets events through.
@@ -213,8 +216,8 @@ TEST_F(ImportRunTest, StopRequestedHalfWay) {
     if (!v.empty() && v.back() == 4) stopFlag = 1;
   };
   EXPECT_EQ(run(ui, view), (ImportCounts{4, 0, 0}));
-  EXPECT_EQ(file_names(transfer_), (std::vector<std::string>{"m4.eml", "m5.eml", "m6.eml", "m7.eml", "m8.eml",
-                                                             "m9.eml"}));
+  EXPECT_EQ(file_names(transfer_),
+            (std::vector<std::string>{"m4.eml", "m5.eml", "m6.eml", "m7.eml", "m8.eml", "m9.eml"}));
   EXPECT_EQ(stored_mails(data_).size(), 4u);
   EXPECT_EQ(u8(ui.messages.back()), "登録 : 4　重複 : 0　エラー : 0");
   EXPECT_EQ(stopFlag.load(), 1);  // stays set until the next run clears it
@@ -228,7 +231,8 @@ TEST_F(ImportRunTest, AnswerNoToAFailureEndsTheRunAfterThisFile) {
   // Rule 5 cuts "To: " up to the blank inside it: a failure for every mail.
   make_data(false, std::string(kNames) + format_row(1, 1, "eml", "") +
                        "UPDATE \"format\" SET \"名称5\" = 4, \"区切り10\" = 'To: ', \"区切り11\" = ' ';\n");
-  for (int i = 0; i < 3; ++i) write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i)
+    write_bytes(transfer_ / ("m" + std::to_string(i) + ".eml"), mail("s" + std::to_string(i)));
   testing::ScriptedUi ui;
   ui.answers = {Answer::Yes, Answer::No};
   testing::RecordingView view;
@@ -340,6 +344,28 @@ TEST_F(ImportRunTest, AStoredFileThatCannotBeDeletedIsAnErrorAndItsMailAStoredDu
   EXPECT_EQ(run(), (ImportCounts{0, 1, 0}));
 }
 
+TEST_F(ImportRunTest, TemplateFormatsReadMimeMail) {
+  make_data(true);
+  const std::string mime_mail =
+      "Received: from x\r\nResent-Date: Sat, 06 Mar 1999 10:00:00 +0900\r\n"
+      "From: =?UTF-8?B?5bGx55Sw?= <y@x.jp>\r\nTo: a@b\r\n"
+      "Subject: =?UTF-8?B?44GT44KT44Gr44Gh44GvIPCfmIA=?=\r\nDate: Fri, 05 Mar 1999 09:05:07 +0900\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "caf=C3=A9 =F0=9F=98=80\r\n";
+  write_bytes(transfer_ / "u.eml", mime_mail);
+  EXPECT_EQ(run(), (ImportCounts{1, 0, 0}));
+  const auto mails = stored_mails(data_);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(u8(mails[0].subject), "こんにちは 😀");
+  EXPECT_EQ(u8(mails[0].sender), "山田 <y@x.jp>");
+  EXPECT_EQ(u8(mails[0].recipient), "a@b");
+  EXPECT_EQ(u8(mails[0].body), "café 😀");
+  EXPECT_EQ(u8(mails[0].date), "1999/03/05 9:05:07");  // Date:, not Resent-Date:
+  // The same mail again is a duplicate.
+  write_bytes(transfer_ / "again.eml", mime_mail);
+  EXPECT_EQ(run(), (ImportCounts{0, 1, 0}));
+}
+
 TEST_F(ImportRunTest, EmptyAndHeaderOnlyFiles) {
   make_data(true);
   write_bytes(transfer_ / "empty.eml", "");
@@ -372,8 +398,7 @@ TEST_F(ImportRunTest, CommandCreatesTheTransferFolder) {
   testing::RecordingView view;
   ProgressBar bar(view);
   const fs::path fresh = folder_.path() / "new transfer";
-  const auto counts =
-      run_ImportCommand(bar, ui, &db, &formats, &names, utf8::to_utf16(fresh.string()) + u"/");
+  const auto counts = run_ImportCommand(bar, ui, &db, &formats, &names, utf8::to_utf16(fresh.string()) + u"/");
   ASSERT_TRUE(counts.has_value());
   EXPECT_EQ(*counts, (ImportCounts{0, 0, 0}));
   EXPECT_TRUE(fs::is_directory(fresh));

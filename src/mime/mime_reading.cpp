@@ -1,0 +1,272 @@
+#include "mime/mime_reading.h"
+
+#include <gmime/gmime.h>
+
+#include <vector>
+
+#include "mime/charset_text.h"
+#include "mime/header_text.h"
+#include "mime/html_text.h"
+
+namespace kel::mime {
+namespace {
+
+// Owns one GObject reference.
+template <typename T>
+class Ref {
+ public:
+  explicit Ref(T* p = nullptr) : p_(p) {}
+  ~Ref() {
+    if (p_) g_object_unref(p_);
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_;
+};
+
+// Lone LF and lone CR become CR LF; NUL characters are dropped.
+void append_lines(std::u16string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      out += u"\r\n";
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else if (c == u'\n') {
+      out += u"\r\n";
+    } else if (c != 0) {
+      out.push_back(c);
+    }
+  }
+}
+
+// A header value on one line: control characters become blanks, NUL is dropped.
+void append_field_value(std::u16string& out, std::u16string_view value) {
+  std::size_t b = 0;
+  while (b < value.size() && (value[b] == u' ' || value[b] == u'\t')) ++b;
+  for (std::size_t i = b; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    if (c == 0) continue;
+    out.push_back(c < 0x20 || c == 0x7F ? u' ' : c);
+  }
+}
+
+std::u16string field_text(const char* raw) { return raw ? decode_HeaderText(raw) : std::u16string(); }
+
+bool is_type(GMimeContentType* type, const char* major, const char* minor) {
+  return type && g_mime_content_type_is_type(type, major, minor);
+}
+
+// A part marked as attachment, or a named part that is not text (a named text part shown inline
+// is read as text).
+bool is_attachment(GMimeObject* part) {
+  GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
+  if (d && g_mime_content_disposition_is_attachment(d)) return true;
+  if (is_type(g_mime_object_get_content_type(part), "text", "*")) return false;
+  return GMIME_IS_PART(part) && g_mime_part_get_filename(GMIME_PART(part)) != nullptr;
+}
+
+// The decoded content of a leaf part (transfer encoding undone), as bytes.
+std::string part_bytes(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (!content) return {};
+  Ref<GMimeStream> mem(g_mime_stream_mem_new());
+  g_mime_data_wrapper_write_to_stream(content, mem.get());
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+}
+
+std::u16string part_text(GMimePart* part) {
+  const std::string bytes = part_bytes(part);
+  const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+  std::u16string text = charset ? decode_Charset(bytes, charset) : guess_Text(bytes);
+  if (is_type(g_mime_object_get_content_type(GMIME_OBJECT(part)), "text", "html")) text = text_Of_Html(text);
+  return text;
+}
+
+std::u16string attachment_name(GMimeObject* part) {
+  const char* name = GMIME_IS_PART(part) ? g_mime_part_get_filename(GMIME_PART(part)) : nullptr;
+  if (!name) {
+    GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
+    if (d) name = g_mime_content_disposition_get_parameter(d, "filename");
+  }
+  if (!name) name = g_mime_object_get_content_type_parameter(part, "name");
+  if (name) {
+    // GMime hands back UTF-8; a name it could not decode still holds encoded words.
+    return decode_HeaderText(name);
+  }
+  GMimeContentType* type = g_mime_object_get_content_type(part);
+  char* mime_type = type ? g_mime_content_type_get_mime_type(type) : nullptr;
+  std::u16string text = mime_type ? decode_HeaderText(mime_type) : std::u16string(u"application/octet-stream");
+  g_free(mime_type);
+  return text;
+}
+
+struct BodyParts {
+  std::vector<GMimePart*> texts;  // text/plain (or the HTML of an alternative without one)
+  GMimePart* html = nullptr;      // the first inline HTML part, used when there is no text
+  std::vector<GMimeObject*> attachments;
+};
+
+// The preferred child of a multipart/alternative: its first text/plain child; else the last child
+// (the richest, by the standard's order).
+GMimeObject* choose_alternative(GMimeMultipart* alt) {
+  const int n = g_mime_multipart_get_count(alt);
+  GMimeObject* plain = nullptr;
+  for (int i = 0; i < n; ++i) {
+    GMimeObject* child = g_mime_multipart_get_part(alt, i);
+    if (GMIME_IS_PART(child) && is_type(g_mime_object_get_content_type(child), "text", "plain")) {
+      plain = child;
+      break;
+    }
+  }
+  if (plain) return plain;
+  return n > 0 ? g_mime_multipart_get_part(alt, n - 1) : nullptr;
+}
+
+// Walks the tree without recursion (nesting can be very deep in broken mail).
+void collect(GMimeObject* root, BodyParts& parts) {
+  std::vector<GMimeObject*> stack{root};
+  while (!stack.empty()) {
+    GMimeObject* obj = stack.back();
+    stack.pop_back();
+    if (!obj) continue;
+    if (GMIME_IS_MULTIPART(obj)) {
+      GMimeMultipart* mp = GMIME_MULTIPART(obj);
+      if (is_type(g_mime_object_get_content_type(obj), "multipart", "alternative")) {
+        stack.push_back(choose_alternative(mp));
+        continue;
+      }
+      for (int i = g_mime_multipart_get_count(mp) - 1; i >= 0; --i) stack.push_back(g_mime_multipart_get_part(mp, i));
+      continue;
+    }
+    if (GMIME_IS_MESSAGE_PART(obj)) {
+      parts.attachments.push_back(obj);
+      continue;
+    }
+    if (!GMIME_IS_PART(obj)) continue;
+    GMimePart* part = GMIME_PART(obj);
+    GMimeContentType* type = g_mime_object_get_content_type(obj);
+    if (is_attachment(obj)) {
+      parts.attachments.push_back(obj);
+    } else if (is_type(type, "text", "plain") || !type) {
+      parts.texts.push_back(part);
+    } else if (is_type(type, "text", "html")) {
+      if (!parts.html) parts.html = part;
+    } else if (!is_type(type, "text", "*")) {
+      // Unnamed inline binary parts (images in related HTML) are listed like attachments.
+      if (!is_type(type, "message", "*") && !is_type(type, "multipart", "*")) parts.attachments.push_back(obj);
+    }
+  }
+}
+
+// The fields a person reads, which the reading puts first: a rule that searches "Date: " then finds
+// the mail's own Date:, not Resent-Date: or a later field that ends the same way.
+bool is_principal(const char* name) {
+  for (const char* p : {"From", "To", "Cc", "Subject", "Date"})
+    if (g_ascii_strcasecmp(name, p) == 0) return true;
+  return false;
+}
+
+// One line "Name: value" per field: the principal fields (when `principal`) or the others, in the
+// mail's order.
+void append_fields(std::u16string& out, GMimeHeaderList* headers, bool principal) {
+  const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+  for (int i = 0; i < count; ++i) {
+    GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+    const char* name = g_mime_header_get_name(header);
+    if (!name || is_principal(name) != principal) continue;
+    append_field_value(out, guess_Text(name));
+    out += u": ";
+    append_field_value(out, field_text(g_mime_header_get_raw_value(header)));
+    out += u"\r\n";
+  }
+}
+
+std::u16string fallback_text(std::string_view bytes) {
+  std::u16string out;
+  append_lines(out, guess_Text(bytes));
+  return out;
+}
+
+// True when the bytes hold a CR that is not followed by LF (old Macintosh line ends).
+bool has_lone_cr(std::string_view bytes) {
+  for (std::size_t i = bytes.find('\r'); i != std::string_view::npos; i = bytes.find('\r', i + 1))
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return true;
+  return false;
+}
+
+// Lone CRs become LF (GMime reads LF and CR LF line ends only).
+std::string lone_cr_to_lf(std::string_view bytes) {
+  std::string out(bytes);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (out[i] == '\r' && (i + 1 >= out.size() || out[i + 1] != '\n')) out[i] = '\n';
+  return out;
+}
+
+std::string_view skip_envelope(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.starts_with("From ")) {
+    const std::size_t lf = bytes.find('\n');
+    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::u16string read_MimeMail(std::string_view bytes) {
+  ensure_GMime();
+  std::string normalized;
+  if (has_lone_cr(bytes)) {
+    normalized = lone_cr_to_lf(bytes);
+    bytes = normalized;
+  }
+  bytes = skip_envelope(bytes);
+  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+  if (!message) return fallback_text(bytes);
+
+  std::u16string out = u"\r\n";
+  out.reserve(bytes.size() + 64);
+  GMimeObject* root = g_mime_message_get_mime_part(message.get());
+  GMimeHeaderList* fields = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+  append_fields(out, fields, true);
+  append_fields(out, fields, false);
+  // GMime keeps the Content- fields with the top part; they follow the others.
+  if (root) append_fields(out, g_mime_object_get_header_list(root), false);
+  out += u"\r\n";
+
+  BodyParts parts;
+  collect(root, parts);
+  bool first = true;
+  for (GMimePart* part : parts.texts) {
+    std::u16string text = part_text(part);
+    if (!first) {
+      if (text.find_first_not_of(u" \t\r\n") == std::u16string::npos) continue;
+      out += u"\r\n";
+    }
+    append_lines(out, text);
+    if (!out.ends_with(u"\r\n")) out += u"\r\n";
+    first = false;
+  }
+  if (parts.texts.empty() && parts.html) {
+    append_lines(out, part_text(parts.html));
+    out += u"\r\n";
+  }
+  if (!parts.attachments.empty()) {
+    out += u"\r\n";
+    for (GMimeObject* part : parts.attachments) {
+      out += kAttachmentLabel;
+      append_field_value(out, attachment_name(part));
+      out += u"\r\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace kel::mime

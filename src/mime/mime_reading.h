@@ -1,0 +1,29 @@
+#pragma once
+// The MIME reading of a mail file: the message is parsed by GMime and written out as the plain
+// text that an import format's rules cut.
+//
+// The text is a line break (so that every field line, the first one too, follows one, as the
+// format rules that search line break + "Subject:" expect), the message's own header fields, one per line ("Name:
+// value", folding removed, encoded words decoded by decode_HeaderText, control characters made blanks), an empty line,
+// and the body as text: From, To, Cc, Subject and Date come first, the other fields follow in the mail's order. Then:
+//  - the first text/plain part that is not an attachment (in multipart/alternative the plain
+//    alternative; the HTML one only when there is no plain one), later inline text/plain parts
+//    after it, each separated by an empty line; a message with only HTML gets the HTML's text;
+//  - transfer encodings (Base64, quoted-printable, uuencode) undone by GMime; the declared charset
+//    converted (decode_Charset), undeclared text guessed;
+//  - then, after an empty line, one line "添付ファイル: name" per attachment (a part with a file
+//    name or an attachment disposition, and attached messages), not its content.
+// Lines end with CR LF. Characters outside Shift JIS stay as they are. NUL characters are dropped.
+// A leading mbox "From " line and a UTF-8 byte order mark are skipped. Input that GMime cannot read
+// as a message at all comes back as guessed text, line ends made CR LF. Never throws for any input.
+
+#include <string>
+#include <string_view>
+
+namespace kel::mime {
+
+inline constexpr std::u16string_view kAttachmentLabel = u"添付ファイル: ";
+
+std::u16string read_MimeMail(std::string_view bytes);
+
+}  // namespace kel::mime
