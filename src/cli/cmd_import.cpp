@@ -1,5 +1,6 @@
-// kelkel-cli import [--data FILE] [--transfer DIR] [--on-error continue|stop|ask]: the import of the
-// mail files of the transfer folder into a data file, as the command "ＬＯＧ作成(&L)" runs it.
+// kelkel-cli import [--data FILE] [--transfer DIR | --mbox FILE | --maildir DIR]
+// [--on-error continue|stop|ask]: the import of the mail files of the transfer folder (or of the
+// messages of an mbox file or a maildir folder) into a data file, as the desktop program runs it.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "datafiles/data_files.h"
 #include "import/import_driver.h"
 #include "import/progress.h"
+#include "import/source_import.h"
 #include "jcode/utf8.h"
 #ifdef KEL_HAVE_SETTINGS_STORE
 #include "app/store/settings_store.h"
@@ -31,7 +34,8 @@ namespace kel::cli {
 namespace {
 
 constexpr const char* kHelp =
-    "usage: kelkel-cli import [--data FILE] [--transfer DIR] [--on-error continue|stop|ask]\n"
+    "usage: kelkel-cli import [--data FILE] [--transfer DIR | --mbox FILE | --maildir DIR]\n"
+    "                         [--on-error continue|stop|ask]\n"
     "\n"
     "Imports the mail files of the transfer folder into a data file with the import formats of the\n"
     "template Kel.org, as the desktop program's command does: stored mails' files are deleted,\n"
@@ -40,6 +44,11 @@ constexpr const char* kHelp =
     "  --data FILE       the data file (default: the start data file of the settings, as the\n"
     "                    desktop program chooses it at start)\n"
     "  --transfer DIR    the transfer folder (default: the setting TensouHld)\n"
+    "  --mbox FILE       import the messages of an mbox file instead (the file is only read)\n"
+    "  --maildir DIR     import the messages of a maildir folder (its cur/ and new/) instead\n"
+    "                    (nothing in it is changed)\n"
+    "                    Messages of an mbox or maildir go through the active formats for \"eml\"\n"
+    "                    files; messages already stored are duplicates, so a run can be repeated.\n"
     "  --on-error MODE   the answer to a failure report: continue (Yes, the default), stop (No:\n"
     "                    the run ends after this file) or ask (read from the terminal)\n"
     "\n"
@@ -151,7 +160,7 @@ std::u16string absolute_path(const std::string& path) {
 }
 
 int run_import(const std::vector<std::string>& args) {
-  std::optional<std::string> data_arg, transfer_arg;
+  std::optional<std::string> data_arg, transfer_arg, mbox_arg, maildir_arg;
   OnError on_error = OnError::Continue;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -163,6 +172,10 @@ int run_import(const std::vector<std::string>& args) {
       data_arg = value();
     } else if (a == "--transfer") {
       transfer_arg = value();
+    } else if (a == "--mbox") {
+      mbox_arg = value();
+    } else if (a == "--maildir") {
+      maildir_arg = value();
     } else if (a == "--on-error") {
       const std::string mode = value();
       if (mode == "continue") {
@@ -177,6 +190,17 @@ int run_import(const std::vector<std::string>& args) {
     } else {
       throw UsageError("unknown argument '" + a + "'");
     }
+  }
+
+  if ((transfer_arg ? 1 : 0) + (mbox_arg ? 1 : 0) + (maildir_arg ? 1 : 0) > 1)
+    throw UsageError("--transfer, --mbox and --maildir exclude each other");
+  std::unique_ptr<MailSource> source;
+  try {
+    if (mbox_arg) source = std::make_unique<MboxReader>(*mbox_arg);
+    if (maildir_arg) source = std::make_unique<MaildirReader>(*maildir_arg);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelkel-cli import: %s\n", e.what());
+    return kExitFailure;
   }
 
   const ProgramHome home = program_home();
@@ -216,8 +240,12 @@ int run_import(const std::vector<std::string>& args) {
   TerminalProgress view(::isatty(STDERR_FILENO) == 1);
   ProgressBar bar(view);
   ui.run_started = true;
-  const std::optional<ImportCounts> counts =
-      run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
+  std::optional<ImportCounts> counts;
+  if (source) {
+    counts = import_Source(bar, ui, files.dataDb(), files.formatSet(), files.nameSet(), *source);
+  } else {
+    counts = run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
+  }
   files.close_DataFile();
   for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
   if (counts && counts->ended_by_error != 0) return kExitFailure;

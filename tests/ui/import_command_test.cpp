@@ -177,5 +177,39 @@ TEST_F(ImportWithoutDataFileTest, TheCommandSaysSoAndTakesNoFile) {
   EXPECT_FALSE(log()->progress_panel()->isVisible());
 }
 
+TEST_F(ImportCommandTest, MboxAndMaildirSourcesAreReadAndKept) {
+  const fs::path mbox = home_dir() / "saved.mbox";
+  {
+    std::ofstream out(mbox, std::ios::binary);
+    for (int n = 1; n <= 3; ++n)
+      out << "From sender@example.jp Mon May 10 10:00:0" << n << " 1999\n"
+          << "From: sender@example.jp\nSubject: mbox " << n << "\nDate: Mon, 10 May 1999 10:00:0" << n
+          << " +0900\n\n>From the body " << n << "\n\n";
+  }
+  const auto before = fs::file_size(mbox);
+  script_.answer_file(QString::fromStdString(mbox.string()));
+  log()->action("menu_log_mbox")->trigger();
+  EXPECT_EQ(counts_shown(), u"登録 : 3　重複 : 0　エラー : 0");
+  EXPECT_EQ(fs::file_size(mbox), before);
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("3/3"));
+  EXPECT_EQ(log()->field_box(3)->text(), QStringLiteral("mbox 3"));
+  EXPECT_TRUE(log()->body_view()->toPlainText().startsWith(QStringLiteral("From the body 3")));
+
+  // A maildir with the same three mails (one in new/): all duplicates, nothing moved.
+  const fs::path maildir = home_dir() / "Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir / sub);
+  for (int n = 1; n <= 3; ++n) {
+    std::ofstream out(maildir / (n == 3 ? "new" : "cur") / ("m" + std::to_string(n)), std::ios::binary);
+    out << "From: sender@example.jp\nSubject: mbox " << n << "\nDate: Mon, 10 May 1999 10:00:0" << n
+        << " +0900\n\nFrom the body " << n << "\n";
+  }
+  script_.shown.clear();
+  script_.answer_file(QString::fromStdString(maildir.string()));
+  log()->action("menu_log_maildir")->trigger();
+  EXPECT_EQ(counts_shown(), u"登録 : 0　重複 : 3　エラー : 0");
+  EXPECT_TRUE(fs::exists(maildir / "new" / "m3"));
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("3/3"));
+}
+
 }  // namespace
 }  // namespace kel::ui::test

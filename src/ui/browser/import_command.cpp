@@ -1,8 +1,14 @@
 // "ＬＯＧ作成(&L)": the import run with the progress panel, then the view rebuilt with the current
-// sort and, in ascending order, moved to its newest mail.
+// sort and, in ascending order, moved to its newest mail. The two items beside it import the
+// messages of an mbox file or a maildir folder the same way (the source is only read).
 
+#include <filesystem>
+#include <memory>
 #include "db/db_error.h"
+
 #include "import/import_driver.h"
+#include "import/mail_source.h"
+#include "import/source_import.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
@@ -29,7 +35,42 @@ void LogWindow::import_Command() {
                           open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr, settings_.TensouHld);
   }
   if (!counts || counts->stored == 0) return;  // nothing stored: the view stays as it is
+  show_Imported();
+}
 
+void LogWindow::import_SourceCommand(bool maildir) {
+  const bool open = session_->is_open();
+  if (!open) {
+    dialogs_.message(std::u16string(kNoDataFileMessage));
+    return;
+  }
+  validate();
+  const std::optional<QString> chosen =
+      maildir ? dialogs_.choose_folder(QStringLiteral("maildir フォルダ"), QString())
+              : dialogs_.open_file(QStringLiteral("mbox ファイル"), QString(), QStringLiteral("mbox (*)"));
+  if (!chosen) return;
+  std::unique_ptr<MailSource> source;
+  try {
+    const std::filesystem::path path = chosen->toStdString();
+    if (maildir) {
+      source = std::make_unique<MaildirReader>(path);
+    } else {
+      source = std::make_unique<MboxReader>(path);
+    }
+  } catch (const std::exception& e) {
+    dialogs_.message(QString::fromLocal8Bit(e.what()).toStdU16String(), MessageIcon::Exclamation);
+    return;
+  }
+  ImportCounts counts;
+  {
+    WaitCursor wait;
+    datafiles::DataFiles& files = session_->files;
+    counts = import_Source(*progressBar_, dialogs_, files.dataDb(), files.formatSet(), files.nameSet(), *source);
+  }
+  if (counts.stored > 0) show_Imported();
+}
+
+void LogWindow::show_Imported() {
   WaitCursor wait;
   datafiles::DataFiles& files = session_->files;
   try {

@@ -127,6 +127,8 @@ void LogWindow::create_menus() {
   add_item(rewrap, "menu_mojisu_all_cut", QStringLiteral("文字数変更(全ﾃﾞｰﾀ 空白ｶｯﾄ)"));
   edit->addSeparator();
   add_item(edit, "menu_log", QStringLiteral("ＬＯＧ作成(&L)"));
+  add_item(edit, "menu_log_mbox", QStringLiteral("ＬＯＧ作成（mbox ファイル）(&B)..."));
+  add_item(edit, "menu_log_maildir", QStringLiteral("ＬＯＧ作成（maildir フォルダ）(&I)..."));
   edit->addSeparator();
   add_item(edit, "menu_new_rec", QStringLiteral("新規データ(N)"));
   edit->addSeparator();
@@ -310,6 +312,8 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_kenskau")) return menu_kenskau_Click();
   if (name == QLatin1String("menu_serch_cls")) return clear_Search();
   if (name == QLatin1String("menu_dsp")) return list_Command();
+  if (name == QLatin1String("menu_log_mbox")) return import_SourceCommand(false);
+  if (name == QLatin1String("menu_log_maildir")) return import_SourceCommand(true);
   if (name == QLatin1String("menu_list")) return toggle_DataSheet();
   if (name == QLatin1String("menu_folder")) return toggle_Tree();
   if (name == QLatin1String("menu_font")) return menu_font_Click();

@@ -134,6 +134,10 @@ class LogWindow : public QWidget {
   void rewrap_Body(std::int16_t csw);
   void rewrap_AllData(std::int16_t csw);
   CnvWindow* cnv_window() const;
+  // ＬＯＧ作成 from an mbox file (false) or a maildir folder (true), chosen in a dialog.
+  void import_SourceCommand(bool maildir);
+  // After an import that stored mails: the view rebuilt with the current sort, moved to the newest.
+  void show_Imported();
   void recent_Click(int index);
 
   // ---- Search (ui/search/search_commands.cpp).

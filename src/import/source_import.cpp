@@ -1,0 +1,113 @@
+#include "import/source_import.h"
+
+#include <chrono>
+
+#include "db/db_error.h"
+#include "import/import_failures.h"
+#include "import/log_split.h"
+#include "import/mail_prefetch.h"
+#include "jcode/ignore_case.h"
+#include "jcode/utf8.h"
+
+namespace kel {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::int32_t clamp32(std::int64_t n) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(n, 0), INT32_MAX));
+}
+
+bool is_mail_extension(std::u16string_view extension) {
+  return extension.size() == 3 && (extension[0] | 0x20) == u'e' && (extension[1] | 0x20) == u'm' &&
+         (extension[2] | 0x20) == u'l';
+}
+
+}  // namespace
+
+std::vector<SourceFormat> load_SourceFormats(db::RecordSet& formatSet, db::RecordSet& nameSet, UserInterface& ui) {
+  std::vector<SourceFormat> formats;
+  for (formatSet.move_first(); !formatSet.eof() && formatSet.has_current(); formatSet.move_next()) {
+    ImportFormat format = read_ImportFormat(formatSet);
+    if (!format.active || !is_mail_extension(format.extension)) continue;
+    RuleTable rules = load_FieldRules(format, nameSet, ui);
+    formats.push_back({std::move(format), std::move(rules)});
+  }
+  return formats;
+}
+
+ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Database& dataDb, db::RecordSet& formatSet,
+                           db::RecordSet& nameSet, MailSource& source, const ImportOptions& options) {
+  db::RecordSet logSet = dataDb.open_record_set(u"ログ", db::RecordSetType::Table);
+  logSet.set_index(u"日時");
+  progress.dsp_ProgressBar(ProgressBar::kStart, clamp32(source.total()));
+  stopFlag = 0;
+  ImportCounts counts;
+  const std::vector<SourceFormat> formats = load_SourceFormats(formatSet, nameSet, ui);
+
+  bool open = false;
+  std::size_t in_batch = 0;
+  SteadyClock::time_point started{};
+  auto commit = [&] {
+    if (!open) return;
+    open = false;
+    try {
+      dataDb.commit();
+    } catch (const db::DbError& e) {
+      dataDb.rollback();
+      const auto n = static_cast<std::int32_t>(in_batch);
+      counts.stored -= n;
+      counts.errors += n;
+      ImportFailure f;
+      f.number = e.number();
+      f.description = e.description();
+      report_ImportFailure(ui, f, counts.handled() - 1);
+    }
+    in_batch = 0;
+  };
+
+  std::string bytes;
+  std::string scratch;
+  bool readable = true;
+  while (!formats.empty() && stopFlag == 0 && source.next(bytes, readable)) {
+    const std::int64_t sequence = counts.handled();
+    if (!readable) {
+      ++counts.errors;
+      report_ImportFailure(ui, make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name())),
+                           sequence);
+    } else {
+      const std::u16string text = mail_Text(bytes);
+      for (const SourceFormat& f : formats) {
+        if (!f.format.takes(text)) continue;
+        const MailCut cut = cut_MailText(f.format, f.rules, bytes, text);
+        if (!open) {
+          dataDb.begin_transaction();
+          open = true;
+          started = SteadyClock::now();
+        }
+        const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
+        if (result == 1) {
+          ++counts.stored;
+          ++in_batch;
+        } else if (result == 0) {
+          ++counts.duplicates;
+        } else {
+          ++counts.errors;
+        }
+        break;
+      }
+    }
+    const std::int64_t done = source.done();
+    progress.dsp_ProgressBar(clamp32(done > 0 ? done : 1), 0);
+    if (open && (in_batch >= options.batch_files || SteadyClock::now() - started >= options.batch_time)) commit();
+  }
+  commit();
+
+  progress.dsp_ProgressBar(ProgressBar::kFull, 0);
+  ui.message(counts_Message(counts));
+  logSet.close();
+  progress.dsp_ProgressBar(ProgressBar::kEnd, 0);
+  return counts;
+}
+
+}  // namespace kel
