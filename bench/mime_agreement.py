@@ -40,7 +40,7 @@ JIS_FIX = str.maketrans({'\u301c': '\uff5e', '\u2016': '\u2225', '\u2212': '\uff
 
 
 def squash(text):
-    text = re.sub(r'[\ue000-\uf8ff\ufffd]', '', text or '')
+    text = re.sub(r'[\ue000-\uf8ff\ufffd\x00]', '', text or '')
     return re.sub(r'[\s\u3000]+', ' ', text).strip().translate(JIS_FIX)
 
 
@@ -107,6 +107,25 @@ def decode_bytes(raw, charset):
     return raw.decode('utf-8', 'replace')
 
 
+def unescape_raw(text, charset):
+    """Raw 8-bit header bytes (which the email package keeps as surrogate escapes) decoded: UTF-8
+    when valid, else in the charset the message declares for its text, else guessed."""
+    if not re.search(r'[\udc80-\udcff]', text):
+        return text
+    raw = text.encode('utf-8', 'surrogateescape')
+    try:
+        return raw.decode('utf-8')
+    except UnicodeDecodeError:
+        return decode_bytes(raw, charset)
+
+
+def text_charset(msg):
+    for part in msg.walk():
+        if part.get_content_maintype() == 'text' and part.get_param('charset'):
+            return str(part.get_param('charset'))
+    return None
+
+
 def careful_header(msg, name):
     """The field decoded: Python's own reading, or its tokens decoded by decode_bytes."""
     raws = msg.get_all(name, failobj=[])
@@ -126,7 +145,7 @@ def careful_header(msg, name):
                                   for _, cs in email.header.decode_header(raw_text)):
         parts = email.header.decode_header(raw_text)
         text = ''.join(p if isinstance(p, str) else decode_bytes(p, cs) for p, cs in parts)
-    return text
+    return unescape_raw(text, text_charset(msg))
 
 
 class HtmlText(html.parser.HTMLParser):
@@ -183,9 +202,11 @@ def independent(path):
 
     subject = squash(header('subject').splitlines()[0] if header('subject') else '')
     sender = []  # (display name, address) pairs, or the whole text when there are none
+    charset = text_charset(msg)
     try:
         for a in msg['from'].addresses:
-            sender.append((squash(a.display_name.replace('"', '').replace("'", '')), a.addr_spec))
+            sender.append((squash(unescape_raw(a.display_name, charset).replace('"', '').replace("'", '')),
+                           unescape_raw(a.addr_spec, charset).replace('"', '').replace("'", '')))
     except Exception:
         pass
     if not sender or any('=?' in n or '\ufffd' in n for n, _ in sender):

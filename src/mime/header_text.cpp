@@ -65,7 +65,7 @@ std::string decode_q(std::string_view text) {
   return out;
 }
 
-// The encoded word starting at `at` ("=?"), or nullopt. The text part holds no blanks and no "?".
+// The encoded word starting at `at` ("=?"), or nullopt. The text part holds no line break and no "?".
 // Words longer than kMaxWord are not words (this keeps the scan of a long header linear).
 constexpr std::size_t kMaxWord = 2048;
 
@@ -83,7 +83,7 @@ std::optional<EncodedWord> read_word(std::string_view s, std::size_t at) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=') return std::nullopt;
   const std::string_view text = s.substr(text_start, close - text_start);
   for (char c : text)
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return std::nullopt;
+    if (c == '\r' || c == '\n') return std::nullopt;
   EncodedWord w;
   w.end = close + 2;
   w.charset = charset;
@@ -110,14 +110,16 @@ std::string unfold(std::string_view raw) {
 
 }  // namespace
 
-std::u16string decode_HeaderText(std::string_view raw) {
+std::u16string decode_HeaderText(std::string_view raw, std::string_view raw_charset) {
   const std::string s = unfold(raw);
   std::u16string out;
   std::string plain;    // raw text waiting to be read
   std::string pending;  // decoded bytes of adjacent words of one charset
   std::string pending_charset;
   auto flush_plain = [&] {
-    if (!plain.empty()) out += guess_Text(plain);
+    if (!plain.empty()) {
+      out += raw_charset.empty() || is_Utf8(plain) ? guess_Text(plain) : decode_Charset(plain, raw_charset);
+    }
     plain.clear();
   };
   auto flush_words = [&] {

@@ -7,13 +7,16 @@
 // words is dropped, and adjacent words of the same charset are decoded together, so a character
 // split across two words comes back whole. The charset goes through decode_Charset (a language
 // suffix "charset*lang" is ignored). Text outside encoded words may be raw 8-bit or JIS text; it
-// is read by guess_Text. A word with an unknown encoding letter stays as written.
+// is read as UTF-8 when it is valid UTF-8, else in `raw_charset` when one is given (the charset the
+// message declares for its text, which raw header bytes usually share), else by guess_Text. A word
+// with an unknown encoding letter stays as written; blanks inside a word's text are tolerated (some
+// mail programs write them), line breaks are not.
 
 #include <string>
 #include <string_view>
 
 namespace kel::mime {
 
-std::u16string decode_HeaderText(std::string_view raw);
+std::u16string decode_HeaderText(std::string_view raw, std::string_view raw_charset = {});
 
 }  // namespace kel::mime

@@ -54,8 +54,6 @@ void append_field_value(std::u16string& out, std::u16string_view value) {
   }
 }
 
-std::u16string field_text(const char* raw) { return raw ? decode_HeaderText(raw) : std::u16string(); }
-
 bool is_type(GMimeContentType* type, const char* major, const char* minor) {
   return type && g_mime_content_type_is_type(type, major, minor);
 }
@@ -163,27 +161,42 @@ void collect(GMimeObject* root, BodyParts& parts) {
   }
 }
 
-// The fields a person reads, which the reading puts first: a rule that searches "Date: " then finds
-// the mail's own Date:, not Resent-Date: or a later field that ends the same way.
-bool is_principal(const char* name) {
+// The fields a person reads, which the reading puts first, named in their usual letter case: a rule
+// that searches "Date: " then finds the mail's own Date: (also one written "DATE:"), not
+// Resent-Date: or a later field that ends the same way.
+const char* principal_name(const char* name) {
   for (const char* p : {"From", "To", "Cc", "Subject", "Date"})
-    if (g_ascii_strcasecmp(name, p) == 0) return true;
-  return false;
+    if (g_ascii_strcasecmp(name, p) == 0) return p;
+  return nullptr;
 }
 
 // One line "Name: value" per field: the principal fields (when `principal`) or the others, in the
-// mail's order.
-void append_fields(std::u16string& out, GMimeHeaderList* headers, bool principal) {
+// mail's order. Raw 8-bit text in a field is read in `charset` (see decode_HeaderText).
+void append_fields(std::u16string& out, GMimeHeaderList* headers, bool principal, std::string_view charset) {
   const int count = headers ? g_mime_header_list_get_count(headers) : 0;
   for (int i = 0; i < count; ++i) {
     GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
     const char* name = g_mime_header_get_name(header);
-    if (!name || is_principal(name) != principal) continue;
-    append_field_value(out, guess_Text(name));
+    if (!name) continue;
+    const char* canonical = principal_name(name);
+    if ((canonical != nullptr) != principal) continue;
+    append_field_value(out, guess_Text(canonical ? canonical : name));
     out += u": ";
-    append_field_value(out, field_text(g_mime_header_get_raw_value(header)));
+    const char* raw = g_mime_header_get_raw_value(header);
+    if (raw) append_field_value(out, decode_HeaderText(raw, charset));
     out += u"\r\n";
   }
+}
+
+// The charset the message declares for its text: that of its first text part, else of its top
+// part (empty when none).
+std::string declared_charset(GMimeObject* root, const BodyParts& parts) {
+  GMimeObject* source = !parts.texts.empty() ? GMIME_OBJECT(parts.texts.front())
+                        : parts.html         ? GMIME_OBJECT(parts.html)
+                                             : root;
+  const char* charset = source ? g_mime_object_get_content_type_parameter(source, "charset") : nullptr;
+  if (!charset && root) charset = g_mime_object_get_content_type_parameter(root, "charset");
+  return charset ? charset : "";
 }
 
 std::u16string fallback_text(std::string_view bytes) {
@@ -234,15 +247,16 @@ std::u16string read_MimeMail(std::string_view bytes) {
   std::u16string out = u"\r\n";
   out.reserve(bytes.size() + 64);
   GMimeObject* root = g_mime_message_get_mime_part(message.get());
-  GMimeHeaderList* fields = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
-  append_fields(out, fields, true);
-  append_fields(out, fields, false);
-  // GMime keeps the Content- fields with the top part; they follow the others.
-  if (root) append_fields(out, g_mime_object_get_header_list(root), false);
-  out += u"\r\n";
-
   BodyParts parts;
   collect(root, parts);
+  const std::string charset = declared_charset(root, parts);
+  GMimeHeaderList* fields = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+  append_fields(out, fields, true, charset);
+  append_fields(out, fields, false, charset);
+  // GMime keeps the Content- fields with the top part; they follow the others.
+  if (root) append_fields(out, g_mime_object_get_header_list(root), false, charset);
+  out += u"\r\n";
+
   bool first = true;
   for (GMimePart* part : parts.texts) {
     std::u16string text = part_text(part);

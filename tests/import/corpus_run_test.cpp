@@ -134,11 +134,12 @@ std::u16string first_non_empty_line(const std::u16string& body) {
 }
 
 // The mails of data/mails, written for this test, read by hand. 05 and 06 are 04 with CR and
-// CR LF line ends: duplicates.
+// CR LF line ends: duplicates. Read as the template's MIME reading must give them.
 const HandChecked kFixtures[] = {
     {"01_jis.eml", u"テスト①", u"<keitai@example.ne.jp>", u"2010/03/16 15:18:44", u"テスト本文"},
     {"02_folded.eml", u"長い件名の前半と後半", u"Taro YAMADA <taro@example.jp>", u"2011/01/17 15:56:25", u"本文です"},
-    {"03_mixed.eml", u"Re: TEST 試験  試験", u"Sato <sato@example.com>", u"2011/08/19 10:47:17", u"Hello"},
+    // The blanks between two encoded words drop.
+    {"03_mixed.eml", u"Re: TEST 試験試験", u"Sato <sato@example.com>", u"2011/08/19 10:47:17", u"Hello"},
     {"04_sjis.eml", u"test", u"hanako@example.jp", u"2014/05/28 17:18:19", u"さしすせそ"},
 };
 

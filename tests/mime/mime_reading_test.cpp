@@ -32,10 +32,11 @@ TEST(HeaderText, DecodesEncodedWords) {
       {"\"=?UTF-8?B?5bGx55Sw?=\" <y@x>", "\"山田\" <y@x>"},                      // inside quotes
       {"=?UTF-8*ja?B?8J+Ygg==?=", "😂"},                                          // language suffix, emoji
       {"plain text", "plain text"},
-      {"=?bogus-charset?B?YWJj?=", "abc"},               // unknown charset: guessed
-      {"=?UTF-8?X?abc?= rest", "=?UTF-8?X?abc?= rest"},  // unknown encoding stays
-      {"a =?UTF-8?B?!!!?= b", "a  b"},                   // bad Base64 gives nothing
-      {"\x1b$B$\"\x1b(B", "あ"},                         // raw JIS
+      {"=?UNICODE-1-1-UTF-7?Q?+MKgw8zCzMPwwyTDGMLkwyA- x?=", "エンコードテスト x"},  // UTF-7, blank inside
+      {"=?bogus-charset?B?YWJj?=", "abc"},                                           // unknown charset: guessed
+      {"=?UTF-8?X?abc?= rest", "=?UTF-8?X?abc?= rest"},                              // unknown encoding stays
+      {"a =?UTF-8?B?!!!?= b", "a  b"},                                               // bad Base64 gives nothing
+      {"\x1b$B$\"\x1b(B", "あ"},                                                     // raw JIS
       {"\xe6\x97\xa5 raw UTF-8", "日 raw UTF-8"},
   };
   for (const Case& c : cases) EXPECT_EQ(u8(decode_HeaderText(c.raw)), c.want) << c.raw;
@@ -129,6 +130,9 @@ std::vector<MailCase> mail_cases() {
       {"missing_boundary",
        "Subject: nob\nFrom: x@y\nContent-Type: multipart/mixed; boundary=NEVER\n\ntext without parts\n", "nob", "x@y",
        "", ""},
+      {"raw_latin1_header_lower_case_name",
+       "from: x@y\nSubject: Forma\xe7\xe3o\nContent-Type: text/plain; charset=iso-8859-1\n\nol\xe1\n", "Formação",
+       "x@y", "olá", ""},
       {"nul_bytes", std::string("Subject: n\0ul\nFrom: x@y\n\nbo\0dy\n", 31), "n", "x@y", "body", ""},
   };
 }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <memory>
-#include "db/db_error.h"
 
+#include "db/db_error.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
@@ -39,6 +39,7 @@ void LogWindow::import_Command() {
 }
 
 void LogWindow::import_SourceCommand(bool maildir) {
+  if (long_run_active()) return;
   const bool open = session_->is_open();
   if (!open) {
     dialogs_.message(std::u16string(kNoDataFileMessage));
@@ -63,6 +64,7 @@ void LogWindow::import_SourceCommand(bool maildir) {
   }
   ImportCounts counts;
   {
+    LongRunGuard run(*this);
     WaitCursor wait;
     datafiles::DataFiles& files = session_->files;
     counts = import_Source(*progressBar_, dialogs_, files.dataDb(), files.formatSet(), files.nameSet(), *source);
