@@ -94,11 +94,20 @@ codecs.register_error('sjis_pair', _sjis_pair)
 
 def decode_bytes(raw, charset):
     cs = (charset or '').lower().strip('"\' ')
+    if cs in ('us-ascii', 'ascii') or ('iso-2022' in cs and re.search(rb'[\x80-\xff]', raw)):
+        cs = ''  # 8-bit text under a 7-bit label: the label is wrong, the text is guessed
     if 'iso-2022-jp' in cs or (not cs and b'\x1b$' in raw):
         return jis_to_sjis(raw).decode('cp932', 'sjis_pair')
     if cs in ('shift_jis', 'shift-jis', 'sjis', 'x-sjis', 'windows-31j', 'cp932'):
         return raw.decode('cp932', 'sjis_pair')
-    tries = ([cs] if cs else []) + ['utf-8', 'cp932', 'euc_jis_2004', 'latin-1']
+    tries = ([cs] if cs else []) + ['utf-8']
+    if not cs and re.search(rb'[\x80-\xff]', raw):
+        # Undeclared Japanese: the one of EUC-JP and Shift JIS that reads it, EUC-JP first when both
+        # do and it has more kana (EUC kana rows 0xA4/0xA5).
+        euc_kana = len(re.findall(rb'[\xa4\xa5][\xa1-\xfe]', raw))
+        sjis_kana = len(re.findall(rb'\x82[\x9f-\xf1]|\x83[\x40-\x96]', raw))
+        tries += ['euc_jis_2004', 'cp932'] if euc_kana > sjis_kana else ['cp932', 'euc_jis_2004']
+    tries += ['latin-1']
     for c in tries:
         try:
             return raw.decode({'unicode-1-1-utf-7': 'utf-7'}.get(c, c))

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <cstring>
 #include <vector>
 
 #include "mime/charset_text.h"
@@ -56,6 +57,15 @@ void append_field_value(std::u16string& out, std::u16string_view value) {
 
 bool is_type(GMimeContentType* type, const char* major, const char* minor) {
   return type && g_mime_content_type_is_type(type, major, minor);
+}
+
+// True when the part's own Content-Type field is there but names no type/subtype ("text plain").
+bool has_broken_type(GMimeObject* part) {
+  const char* raw = g_mime_object_get_header(part, "Content-Type");
+  if (!raw) return false;
+  const char* end = std::strchr(raw, ';');
+  const std::string_view type(raw, end ? static_cast<std::size_t>(end - raw) : std::strlen(raw));
+  return type.find('/') == std::string_view::npos;
 }
 
 // A part marked as attachment, or a named part that is not text (a named text part shown inline
@@ -148,6 +158,11 @@ void collect(GMimeObject* root, BodyParts& parts) {
     if (!GMIME_IS_PART(obj)) continue;
     GMimePart* part = GMIME_PART(obj);
     GMimeContentType* type = g_mime_object_get_content_type(obj);
+    if (has_broken_type(obj)) {
+      // A Content-Type that is no type/subtype means plain text (RFC 2045, 5.2).
+      parts.texts.push_back(part);
+      continue;
+    }
     if (is_attachment(obj)) {
       parts.attachments.push_back(obj);
     } else if (is_type(type, "text", "plain") || !type) {

@@ -133,6 +133,9 @@ std::vector<MailCase> mail_cases() {
       {"raw_latin1_header_lower_case_name",
        "from: x@y\nSubject: Forma\xe7\xe3o\nContent-Type: text/plain; charset=iso-8859-1\n\nol\xe1\n", "Formação",
        "x@y", "olá", ""},
+      {"content_type_without_subtype_is_plain_text",
+       "Subject: b\nFrom: x@y\nContent-Type: text plain\n\ntotally <br> natural\n", "b", "x@y", "totally <br> natural",
+       ""},
       {"nul_bytes", std::string("Subject: n\0ul\nFrom: x@y\n\nbo\0dy\n", 31), "n", "x@y", "body", ""},
   };
 }
