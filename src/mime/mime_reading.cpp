@@ -259,7 +259,7 @@ std::u16string read_MimeMail(std::string_view bytes) {
   Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
   if (!message) return fallback_text(bytes);
 
-  std::u16string out = u"\r\n";
+  std::u16string out;
   out.reserve(bytes.size() + 64);
   GMimeObject* root = g_mime_message_get_mime_part(message.get());
   BodyParts parts;

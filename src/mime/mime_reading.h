@@ -2,10 +2,10 @@
 // The MIME reading of a mail file: the message is parsed by GMime and written out as the plain
 // text that an import format's rules cut.
 //
-// The text is a line break (so that every field line, the first one too, follows one, as the
-// format rules that search line break + "Subject:" expect), the message's own header fields, one per line ("Name:
-// value", folding removed, encoded words decoded by decode_HeaderText, control characters made blanks), an empty line,
-// and the body as text: From, To, Cc, Subject and Date come first, the other fields follow in the mail's order. Then:
+// The text is the message's own header fields, one per line ("Name: value", folding removed,
+// encoded words decoded by decode_HeaderText, control characters made blanks), From, To, Cc,
+// Subject and Date first (named so), the other fields after them in the mail's order; then an
+// empty line and the body as text:
 //  - the first text/plain part that is not an attachment (in multipart/alternative the plain
 //    alternative; the HTML one only when there is no plain one), later inline text/plain parts
 //    after it, each separated by an empty line; a message with only HTML gets the HTML's text;

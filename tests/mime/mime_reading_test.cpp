@@ -144,7 +144,7 @@ TEST(MimeReading, ReadsEachKind) {
   for (const MailCase& c : mail_cases()) {
     SCOPED_TRACE(c.name);
     const testing::Reading r = read(c.mail);
-    EXPECT_TRUE(r.text.starts_with(u"\r\n"));
+    EXPECT_TRUE(r.text.starts_with(u"From: ") || r.text.starts_with(u"Subject: ")) << u8(r.text);
     EXPECT_EQ(r.field("Subject"), c.subject);
     EXPECT_EQ(r.field("From"), c.from);
     EXPECT_EQ(r.first_body_line(), c.first_body_line);

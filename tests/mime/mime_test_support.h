@@ -25,7 +25,7 @@ struct Reading {
 
   // The value of the first header line "name: value" (empty when there is none).
   std::string field(std::string_view name) const {
-    const std::string t = u8(text);
+    const std::string t = "\r\n" + u8(text);
     const std::string key = "\r\n" + std::string(name) + ": ";
     const std::size_t end_of_header = t.find("\r\n\r\n");
     const std::size_t at = t.find(key);
