@@ -15,8 +15,8 @@
 #include "jcode/utf8.h"
 #include "search/result_list.h"
 #include "ui/browser/progress_panel.h"
+#include "ui/editor/editor_window.h"
 #include "ui/search/kensaku_frm.h"
-#include "ui/search/result_text_window.h"
 #include "ui_fixture.h"
 
 namespace kel::ui::test {
@@ -138,7 +138,7 @@ TEST_F(SearchWindowTest, ListGoesToTheClipboardAndItsWindow) {
   EXPECT_EQ(clip.count(separator), 3);
   ASSERT_NE(log()->result_window(), nullptr);
   EXPECT_TRUE(log()->result_window()->isVisible());
-  EXPECT_EQ(static_cast<ResultTextWindow*>(log()->result_window())->toPlainText(), clip);
+  EXPECT_EQ(static_cast<Editor*>(log()->result_window())->text_view()->toPlainText(), clip);
   EXPECT_TRUE(script_.shown.empty());  // two records: no question
 }
 

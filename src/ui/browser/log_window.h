@@ -47,7 +47,7 @@ class DataSheet;
 class DataTree;
 class FieldBox;
 class KensakuFrm;
-class ResultTextWindow;
+class Editor;
 class NavigationBar;
 class OpenDataPanel;
 class ProgressPanel;
@@ -296,7 +296,7 @@ class LogWindow : public QWidget {
   OpenDataPanel* openPanel_ = nullptr;
   QPushButton* kensakuBT_ = nullptr;
   QPointer<KensakuFrm> kensakuFrm_;
-  QPointer<ResultTextWindow> resultWindow_;
+  QPointer<Editor> resultWindow_;  // the editor window that took the last result list
 
   QPointer<CnvWindow> cnv_;
 

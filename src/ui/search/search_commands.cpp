@@ -13,8 +13,8 @@
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/editor/editor_window.h"
 #include "ui/search/kensaku_frm.h"
-#include "ui/search/result_text_window.h"
 
 namespace kel::ui {
 namespace {
@@ -105,16 +105,8 @@ void LogWindow::list_Command() {
     text = search::run_ResultList(dialogs_, *progressBar_, session_->files.baseSet(), display_);
   }
   if (!text) return;
-  const QString list = platform_text(*text);
-  QGuiApplication::clipboard()->setText(list);
-  if (!resultWindow_) resultWindow_ = new ResultTextWindow(window());
-  resultWindow_->show_List(list, display_);
-  const QRect f = window()->frameGeometry();
-  const QRect mine = resultWindow_->frameGeometry();
-  resultWindow_->move(std::max(0, f.left() + (f.width() - mine.width()) / 2),
-                      std::max(0, f.top() + (f.height() - mine.height()) / 2));
-  resultWindow_->show();
-  resultWindow_->raise();
+  // The list reaches the clipboard and the text editor window, which takes it from there.
+  resultWindow_ = show_Text(display_, window(), platform_text(*text));
 }
 
 }  // namespace kel::ui
