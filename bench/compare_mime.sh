@@ -44,10 +44,11 @@ with open(out, 'wb') as f:
         f.write(b'\n')
 PY
 
-# One program home per reading: the template with the formats set to that reading.
+# One program folder per reading: a copy of kelkel-cli beside the template (which the program
+# looks up beside itself) with the formats set to that reading.
 for reading in MIME JIS; do
   mkdir -p "$work/home-$reading"
-  cp "$build/Kel.org" "$work/home-$reading/"
+  cp "$build/Kel.org" "$cli" "$work/home-$reading/"
   value=$([ "$reading" = MIME ] && echo 'MIME' || echo 'ＪＩＳ->Ｓｊｉｓ')
   sqlite3 "$work/home-$reading/Kel.org" "UPDATE \"format\" SET \"コード変換\" = '$value' WHERE \"file\" IN ('eml', 'txt')"
 done
@@ -58,7 +59,7 @@ calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 run() {  # $1 reading, $2 source kind (folder|mbox)
   local home="$work/home-$1" data="$work/data.mdb" args
   rm -f "$data"
-  KELKEL_HOME="$home" "$cli" new "$data" >/dev/null
+  KELKEL_HOME="$home" "$home/kelkel-cli" new "$data" >/dev/null
   if [ "$2" = folder ]; then
     rm -rf "$work/transfer"
     cp -r "$work/source" "$work/transfer"
@@ -69,7 +70,8 @@ run() {  # $1 reading, $2 source kind (folder|mbox)
   sync
   local t0 t1
   t0=$(now)
-  KELKEL_HOME="$home" /usr/bin/time -f "%M" -o "$work/rss" "$cli" import --data "$data" "${args[@]}" >"$work/out"
+  KELKEL_HOME="$home" /usr/bin/time -f "%M" -o "$work/rss" "$home/kelkel-cli" import --data "$data" "${args[@]}" \
+    >"$work/out" || true
   t1=$(now)
   printf '%-5s %-7s %8.2f s %8.0f mails/s %7.1f MB   %s\n' "$1" "$2" "$(calc "$t1 - $t0")" \
     "$(calc "$count / ($t1 - $t0)")" "$(calc "$(cat "$work/rss") / 1024")" "$(tail -n 1 "$work/out")"
@@ -105,9 +107,9 @@ with open(out, 'wb') as f:
 print('big mbox: %d messages, %d bytes' % (n, os.path.getsize(out)))
 PY
   rm -f "$work/data.mdb"
-  KELKEL_HOME="$work/home-MIME" "$cli" new "$work/data.mdb" >/dev/null
+  KELKEL_HOME="$work/home-MIME" "$work/home-MIME/kelkel-cli" new "$work/data.mdb" >/dev/null
   t0=$(now)
-  KELKEL_HOME="$work/home-MIME" /usr/bin/time -v "$cli" import --data "$work/data.mdb" --mbox "$work/big.mbox" \
+  KELKEL_HOME="$work/home-MIME" /usr/bin/time -v "$work/home-MIME/kelkel-cli" import --data "$work/data.mdb" --mbox "$work/big.mbox" \
     >"$work/out" 2>"$work/time"
   t1=$(now)
   printf 'MIME  %d MB mbox: %.1f s, %s, peak RSS %s kB\n' "$big_mb" "$(calc "$t1 - $t0")" "$(tail -n 1 "$work/out")" \

@@ -270,6 +270,7 @@ def main():
     work = tempfile.mkdtemp(prefix='kelkel-agree-')
     cli = os.path.join(work, 'kelkel-cli')  # a copy: a rebuild meanwhile does not disturb the run
     shutil.copy(os.path.join(build, 'kelkel-cli'), cli)
+    shutil.copy(os.path.join(build, 'Kel.org'), work)  # the template is looked up beside the program
     env = dict(os.environ, KELKEL_HOME=os.path.join(work, 'home'))
     os.makedirs(env['KELKEL_HOME'])
     shutil.copy(os.path.join(build, 'Kel.org'), env['KELKEL_HOME'])
