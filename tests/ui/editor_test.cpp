@@ -4,19 +4,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <fstream>
 
 #include "db/record_set.h"
 #include "jcode/cp932.h"
 #include "jcode/utf8.h"
 #include "text/rewrap.h"
+#include "text/text_file.h"
 #include "ui/browser/shared_state.h"
+#include "ui/editor/document_finder.h"
 #include "ui/editor/editor_window.h"
 #include "ui/editor/find_panel.h"
 #include "ui_fixture.h"
@@ -117,6 +126,29 @@ TEST_F(EditorTest, RoundTripsInBothCodes) {
   script_.answer_save(SaveChoice{file("odd_again.txt"), 1});
   editor->action("menu_save")->trigger();
   EXPECT_EQ(read(root_ / "odd_again.txt"), odd);
+  // The code of a file is told as the text model tells it: UTF-8 only when well-formed (a leading
+  // byte order mark dropped, a second one kept), otherwise Shift JIS.
+  struct Bytes {
+    const char* what;
+    std::string bytes;
+  } const files[] = {
+      {"byte order marks", "\xef\xbb\xbf\xef\xbb\xbfx\n"},
+      {"overlong form", "a\xc0\xafb"},
+      {"overlong three bytes", "\xe0\x80\xafz"},
+      {"surrogate", "\xed\xa0\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+      {"cut at the end", "\xe3\x81"},
+      {"Shift JIS", "\x82\xa0\x82\xa2\r\n"},
+      {"four-byte UTF-8", "\xf0\x9f\x98\x80"},
+  };
+  for (const Bytes& f : files) {
+    SCOPED_TRACE(f.what);
+    std::ofstream(root_ / "code.txt", std::ios::binary | std::ios::trunc) << f.bytes;
+    script_.answer_file(file("code.txt"));
+    editor->action("menu_open")->trigger();
+    EXPECT_EQ(editor->text(), to_crlf(decode_TextFile(f.bytes)));
+  }
+  EXPECT_EQ(to_crlf(decode_TextFile(files[0].bytes)), u"\uFEFFx\r\n");
 }
 
 TEST_F(EditorTest, FailuresAndCancelsLeaveTheText) {
@@ -325,6 +357,147 @@ TEST_F(EditorTest, ReadMeShowsTheProgramsText) {
   QApplication::processEvents();
   const QPixmap shot = editor->grab();
   EXPECT_TRUE(shot.save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_editor_readme.png"), "PNG"));
+}
+
+TEST_F(EditorTest, TheFileDialogShowsTheTextFilterAndListsTextFilesInAnyCase) {
+  ASSERT_TRUE(start());
+  const fs::path folder = root_ / "files";
+  fs::create_directories(folder);
+  for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.log"}) std::ofstream(folder / name) << "x";
+  Editor* editor = show(QStringLiteral("元の文字"));
+  struct Case {
+    const char* command;
+    std::function<void()> run;
+    QStringList filters;
+  } const cases[] = {
+      {"開く", [&] { editor->menu_open_Click(); }, {QStringLiteral("ﾃｷｽﾄ (*.Txt)")}},
+      {"保存",
+       [&] { editor->menu_save_Click(); },
+       {QStringLiteral("ﾃｷｽﾄ (*.Txt)"), QStringLiteral("ﾃｷｽﾄ Shift JIS CR LF (*.Txt)")}},
+  };
+  Dialogs::set_script(nullptr);  // the real dialogs
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    QStringList offered, listed;
+    QString shown_filter;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      offered = dialog->nameFilters();
+      if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        shown_filter = types->currentText();
+      auto* files = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      ASSERT_NE(files, nullptr);
+      ASSERT_NE(model, nullptr);
+      QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+      dialog->setDirectory(QString::fromStdString(folder.string()));
+      if (loaded.isEmpty()) loaded.wait(5000);
+      QTest::qWait(50);  // the rows of the loaded folder reach the view
+      const QModelIndex root = files->rootIndex();
+      for (int row = 0; row < files->model()->rowCount(root); ++row) {
+        const QModelIndex item = files->model()->index(row, 0, root);
+        if (files->model()->flags(item) & Qt::ItemIsEnabled) listed << item.data().toString();
+      }
+      dialog->reject();
+    });
+    c.run();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(offered.join(u'|').toStdString(), c.filters.join(u'|').toStdString());
+    EXPECT_EQ(shown_filter.toStdString(), "ﾃｷｽﾄ (*.Txt)");
+    listed.sort();
+    EXPECT_EQ(listed.join(u' ').toStdString(), "B.TXT a.txt c.Txt");
+  }
+  Dialogs::set_script(&script_);
+  // Both dialogs were cancelled: the text is as it was.
+  EXPECT_EQ(editor->text(), u"元の文字");
+}
+
+TEST_F(EditorTest, ALongListShowsAtOnceAndLoadsTheRestBetweenEvents) {
+  ASSERT_TRUE(start());
+  // About 450,000 characters in lines of a result list, a surrogate pair on every line, and the
+  // term to find only in the last record.
+  std::u16string list;
+  for (int i = 0; list.size() < 450'000; ++i)
+    list += u"件　名：会議の日程について \U0001F4E7 No." + utf8::to_utf16(std::to_string(i)) + u"\r\n";
+  list += u"件　名：最終確認\r\n" + std::u16string(65, u'-');
+  const int length = static_cast<int>(list.size()) - static_cast<int>(std::count(list.begin(), list.end(), u'\r'));
+
+  Editor* editor = show(QString::fromStdU16String(list));
+  QPlainTextEdit* view = editor->text_view();
+  ASSERT_TRUE(editor->loading());  // the first lines are in, the rest follows
+  EXPECT_LT(view->document()->characterCount(), length / 2);
+  EXPECT_EQ(editor->editorChanged(), 0);
+  // The find panel opened meanwhile takes the whole text's length as its end.
+  editor->action("menu_kensaku")->trigger();
+  EXPECT_EQ(editor->find_end(), length);
+  for (int i = 0; i < 1000 && editor->loading(); ++i) QApplication::processEvents();
+  ASSERT_FALSE(editor->loading());
+  EXPECT_EQ(view->document()->characterCount(), length + 1);
+  EXPECT_EQ(editor->editorChanged(), 0);  // loading is no change
+  EXPECT_FALSE(view->document()->isUndoAvailable());
+  EXPECT_TRUE(view->document()->isUndoRedoEnabled());
+  EXPECT_EQ(editor->text(), list);
+  editor->find_panel()->textken()->setText(QStringLiteral("最終確認"));
+  editor->find_panel()->top_button()->click();
+  EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("最終確認"));
+  EXPECT_EQ(view->textCursor().selectionStart(), length - 65 - 1 - 4);
+  // An edit is seen by the next find, and is undone as one.
+  view->moveCursor(QTextCursor::Start);
+  view->insertPlainText(QStringLiteral("最終確認"));
+  EXPECT_EQ(editor->editorChanged(), -1);
+  editor->find_panel()->top_button()->click();
+  EXPECT_EQ(view->textCursor().selectionStart(), 0);
+  view->undo();
+  EXPECT_EQ(editor->text(), list);
+
+  // A command that needs the whole text adds the rest at once; a new list replaces one still
+  // loading.
+  show(QString::fromStdU16String(list));
+  ASSERT_TRUE(editor->loading());
+  show(QString::fromStdU16String(u"短い一覧\r\n" + list));
+  EXPECT_EQ(editor->text(), u"短い一覧\r\n" + list);
+  EXPECT_FALSE(editor->loading());
+}
+
+// The find panel's matching agrees with the document's own find on every case.
+TEST(DocumentFinderTest, MatchesAsTheDocumentsOwnFind) {
+  QTextDocument document;
+  document.setPlainText(QStringLiteral("abc ABC ａｂｃ\nÄrger ärger\u00a0x\nline end\n\U0001F600 ok"));
+  DocumentFinder finder(&document);
+  struct Case {
+    const char* what;
+    QString needle;
+    int from;
+    int expected;  // start of the match, -1: none
+  } const cases[] = {
+      {"not case-sensitive", QStringLiteral("aBc"), 1, 4},
+      {"full-width letters in any case", QStringLiteral("ＡＢＣ"), 0, 8},
+      {"non-ASCII letters in any case", QStringLiteral("ÄRGER"), 13, 18},
+      {"a no-break space reads as a space", QStringLiteral("r x"), 13, 22},
+      {"no match across a line end", QStringLiteral("x\nline"), 0, -1},
+      {"no match across a line end (separator)", QStringLiteral("x\u2029line"), 0, -1},
+      {"behind a surrogate pair", QStringLiteral("OK"), 0, 38},
+      {"full-width letters are not ASCII letters", QStringLiteral("abc"), 5, -1},
+      {"none after the last", QStringLiteral("abc"), 9, -1},
+      {"empty needle", QString(), 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QTextCursor own = document.find(c.needle, c.from);
+    const QTextCursor found = finder.find(c.needle, c.from);
+    EXPECT_EQ(found.isNull() ? -1 : found.selectionStart(), c.expected);
+    EXPECT_EQ(own.isNull() ? -1 : own.selectionStart(), c.expected);
+    if (!found.isNull()) EXPECT_EQ(found.selectedText().size(), c.needle.size());
+  }
+  // The end limit: a match must end at it or before.
+  EXPECT_EQ(finder.find(QStringLiteral("abc"), 0, 3).selectionStart(), 0);
+  EXPECT_TRUE(finder.find(QStringLiteral("abc"), 1, 6).isNull());
+  // A changed document is searched anew.
+  QTextCursor(&document).insertText(QStringLiteral("ok "));
+  EXPECT_EQ(finder.find(QStringLiteral("ok"), 0).selectionStart(), 0);
 }
 
 }  // namespace

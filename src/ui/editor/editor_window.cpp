@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -16,12 +17,14 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include "rewrap/rewrap_command.h"
 #include "text/text_file.h"
 #include "ui/browser/shared_state.h"
 #include "ui/browser/twips.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/editor/document_finder.h"
 #include "ui/editor/find_panel.h"
 #include "ui/shell/window_place.h"
 
@@ -36,16 +39,49 @@ QPointer<Editor> g_editor;
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ (*.Txt)");
 const QString kShiftJisFilter = QStringLiteral("ﾃｷｽﾄ Shift JIS CR LF (*.Txt)");
 
-// The view's text (LF line ends) in the program's form (CR LF), and back.
+// A text up to this length goes into the view at once; a longer one shows this much at once and
+// the rest in slices of kSlice characters, kSliceMs milliseconds between events.
+constexpr qsizetype kFirstSlice = 50'000;
+constexpr qsizetype kSlice = 32'000;
+constexpr int kSliceMs = 25;
+
+// The view's text (LF line ends) in the program's form (CR LF), and back (CR LF, CR or LF).
 std::u16string from_view(const QString& text) { return to_crlf(text.toStdU16String()); }
-QString to_view(const std::u16string& text) {
-  QString shown = QString::fromStdU16String(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+QString to_view(const QString& text) {
+  if (!text.contains(QLatin1Char('\r'))) return text;
+  QString shown(text.size(), Qt::Uninitialized);
+  QChar* out = shown.data();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('\r')) {
+      *out++ = QLatin1Char('\n');
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    } else {
+      *out++ = text[i];
+    }
+  }
+  shown.truncate(out - shown.constData());
   return shown;
 }
 
+// Where a slice of `text` that starts at `from` ends: behind the last line end within `size`
+// characters, or after `size` characters (not between the halves of a surrogate pair).
+qsizetype slice_end(const QString& text, qsizetype from, qsizetype size) {
+  if (text.size() - from <= size) return text.size();
+  const qsizetype line_end = text.lastIndexOf(QLatin1Char('\n'), from + size - 1);
+  if (line_end >= from) return line_end + 1;
+  qsizetype cut = from + size;
+  if (text[cut - 1].isHighSurrogate()) --cut;
+  return cut;
+}
+
 std::u16string u16(const QString& s) { return s.toStdU16String(); }
+
+// A file's text as decode_TextFile reads it; well-formed UTF-8 goes through Qt's decoder, which
+// gives the same text (it drops one leading byte order mark too) faster and without another copy.
+QString file_text(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QString::fromStdU16String(decode_TextFile(bytes));
+}
 
 }  // namespace
 
@@ -64,6 +100,10 @@ Editor::Editor(const DisplayConfig& display, QWidget* parent)
   richTextBox1_ = new QPlainTextEdit(this);
   richTextBox1_->setObjectName(QStringLiteral("RichTextBox1"));
   richTextBox1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  finder_ = new DocumentFinder(richTextBox1_->document());
+  loader_ = new QTimer(this);
+  loader_->setInterval(0);
+  connect(loader_, &QTimer::timeout, this, [this] { load_Slice(kSliceMs); });
   create_menus();
   kensaku_ = new FindPanel(this);
   kensaku_->move(twips_to_px(this, 1920), menuBar_->sizeHint().height() + twips_to_px(this, 2040));
@@ -83,7 +123,7 @@ Editor::Editor(const DisplayConfig& display, QWidget* parent)
     richTextBox1_->setPalette(palette);
   }
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  if (clip != nullptr && clip->hasText()) set_text(u16(clip->text()));
+  if (clip != nullptr && clip->hasText()) load_Text(to_view(clip->text()));
   takeClipboard = 0;
   editorChanged_ = 0;
   font_menu(2);
@@ -144,13 +184,61 @@ QAction* Editor::action(const QString& name) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-std::u16string Editor::text() const { return from_view(richTextBox1_->toPlainText()); }
+std::u16string Editor::text() {
+  finish_Loading();
+  return from_view(richTextBox1_->toPlainText());
+}
 
-void Editor::set_text(const std::u16string& text) {
+void Editor::set_text(const std::u16string& text) { load_Text(to_view(QString::fromStdU16String(text))); }
+
+void Editor::load_Text(QString text) {
+  loader_->stop();
+  pending_.clear();
+  pendingAt_ = 0;
+  QTextDocument* document = richTextBox1_->document();
+  // No undo steps while loading: a loaded text starts without history, as after setPlainText.
+  document->setUndoRedoEnabled(false);
   settingText_ = true;
-  richTextBox1_->setPlainText(to_view(text));
+  const qsizetype first = slice_end(text, 0, kFirstSlice);
+  if (first == text.size()) {
+    richTextBox1_->setPlainText(text);
+    document->setUndoRedoEnabled(true);
+  } else {
+    // A long text (a result list of many records): its first lines show at once, the rest follows
+    // between events, so that the window answers while tens of megabytes go into the view.
+    richTextBox1_->setPlainText(text.first(first));
+    pending_ = std::move(text);
+    pendingAt_ = first;
+    loader_->start();
+  }
   settingText_ = false;
   editorChanged_ = -1;  // any change of the text; the callers that load a text clear it
+}
+
+bool Editor::loading() const { return pendingAt_ < pending_.size(); }
+
+void Editor::finish_Loading() {
+  if (loading()) load_Slice(-1);
+}
+
+void Editor::load_Slice(int budget_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  QTextCursor end(richTextBox1_->document());
+  end.movePosition(QTextCursor::End);
+  settingText_ = true;  // the loaded text is no change by the user
+  while (loading() && (budget_ms < 0 || clock.elapsed() < budget_ms)) {
+    const qsizetype cut = slice_end(pending_, pendingAt_, kSlice);
+    end.insertText(pending_.sliced(pendingAt_, cut - pendingAt_));
+    pendingAt_ = cut;
+  }
+  settingText_ = false;
+  if (!loading()) {
+    loader_->stop();
+    pending_ = QString();
+    pendingAt_ = 0;
+    richTextBox1_->document()->setUndoRedoEnabled(true);
+  }
 }
 
 void Editor::resizeEvent(QResizeEvent* event) {
@@ -169,7 +257,7 @@ void Editor::take_Clipboard() {
   if (takeClipboard != 1) return;
   const QMimeData* clip = QApplication::clipboard()->mimeData();
   if (clip != nullptr && clip->hasText()) {
-    set_text(u16(clip->text()));
+    load_Text(to_view(clip->text()));
     editorChanged_ = 0;
   }
   takeClipboard = 0;
@@ -218,7 +306,7 @@ bool Editor::read_File(const QString& path) {
     return false;
   }
   WaitCursor wait;
-  set_text(decode_TextFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  load_Text(to_view(file_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))));
   return true;
 }
 
@@ -267,6 +355,7 @@ bool Editor::print_Text(QPrinter& printer) {
     return false;
   }
   WaitCursor wait;
+  finish_Loading();
   const QTextCursor cursor = richTextBox1_->textCursor();
   QTextDocument document;
   document.setDefaultFont(richTextBox1_->font());
@@ -335,7 +424,10 @@ void Editor::menu_mojisu_Click() {
 void Editor::open_FindPanel() {
   kensaku_->show();
   kensaku_->raise();
-  findEnd_ = static_cast<std::int32_t>(richTextBox1_->document()->characterCount() - 1);
+  // The whole text's length, the part still loading included (its line ends count one each, as
+  // in the view).
+  findEnd_ =
+      static_cast<std::int32_t>(richTextBox1_->document()->characterCount() - 1 + (pending_.size() - pendingAt_));
   findMode_ = 0;
   kensaku_->textken()->setFocus();
 }
@@ -343,6 +435,7 @@ void Editor::open_FindPanel() {
 void Editor::find_Next() {
   findMode_ = 2;
   const QString needle = kensaku_->textken()->text();
+  finish_Loading();
   richTextBox1_->setFocus();
   // The caret moves as the Right arrow key moves it: behind a selection, else one character on.
   QTextCursor from = richTextBox1_->textCursor();
@@ -352,8 +445,8 @@ void Editor::find_Next() {
     from.movePosition(QTextCursor::NextCharacter);
   }
   richTextBox1_->setTextCursor(from);
-  const QTextCursor found = needle.isEmpty() ? QTextCursor() : richTextBox1_->document()->find(needle, from);
-  if (!found.isNull() && found.selectionEnd() <= findEnd_) {
+  const QTextCursor found = finder_->find(needle, from.position(), findEnd_);
+  if (!found.isNull()) {
     richTextBox1_->setTextCursor(found);
     richTextBox1_->ensureCursorVisible();
   } else {
@@ -365,8 +458,9 @@ void Editor::find_Next() {
 void Editor::find_FromTop() {
   findMode_ = 3;
   const QString needle = kensaku_->textken()->text();
+  finish_Loading();
   richTextBox1_->setFocus();
-  const QTextCursor found = needle.isEmpty() ? QTextCursor() : richTextBox1_->document()->find(needle, 0);
+  const QTextCursor found = finder_->find(needle, 0);
   if (!found.isNull()) {
     richTextBox1_->setTextCursor(found);
     richTextBox1_->ensureCursorVisible();

@@ -17,9 +17,11 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPrinter;
+class QTimer;
 
 namespace kel::ui {
 
+class DocumentFinder;
 class FindPanel;
 
 // 1: a caller has put a text on the clipboard for the editor; the editor clears it when it takes
@@ -39,9 +41,13 @@ class Editor : public QWidget {
   QMenuBar* menu_bar() const { return menuBar_; }
   Dialogs& dialogs() { return dialogs_; }
 
-  // The text with CR LF line ends, and replacing it (also CR LF, LF or CR).
-  std::u16string text() const;
+  // The text with CR LF line ends, and replacing it (also CR LF, LF or CR). A long text is shown
+  // from its start at once and the rest is added in slices between events (loading()); every
+  // command that needs the whole text, text() included, adds the rest first.
+  std::u16string text();
   void set_text(const std::u16string& text);
+  bool loading() const;
+  void finish_Loading();
 
   std::int16_t editorChanged() const { return editorChanged_; }
   std::int16_t findMode() const { return findMode_; }
@@ -85,12 +91,20 @@ class Editor : public QWidget {
   // Reads a file chosen in the open dialog; false after a message when it cannot be read.
   bool read_File(const QString& path);
   bool write_File(const QString& path, int filter);
+  // Replaces the text with `text` (LF line ends), its first lines at once, the rest in slices.
+  void load_Text(QString text);
+  // Adds slices of the rest of a long text for about `budget_ms`.
+  void load_Slice(int budget_ms);
 
   const DisplayConfig& display_;
   Dialogs dialogs_;
   QMenuBar* menuBar_ = nullptr;
   QPlainTextEdit* richTextBox1_ = nullptr;
   FindPanel* kensaku_ = nullptr;
+  DocumentFinder* finder_ = nullptr;
+  QTimer* loader_ = nullptr;
+  QString pending_;  // a long text being loaded; from pendingAt_ on it is not in the view yet
+  qsizetype pendingAt_ = 0;
   std::map<QString, QAction*> actions_;
   std::int16_t editorChanged_ = 0;
   std::int16_t findMode_ = 0;
