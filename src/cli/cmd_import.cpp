@@ -26,6 +26,7 @@
 #include "import/progress.h"
 #include "import/source_import.h"
 #include "jcode/utf8.h"
+#include "search/index_search.h"
 #ifdef KEL_HAVE_SETTINGS_STORE
 #include "app/store/settings_store.h"
 #endif
@@ -246,6 +247,9 @@ int run_import(const std::vector<std::string>& args) {
   } else {
     counts = run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
   }
+  // The search's word index takes in the new mails (a STOP or a signal here keeps what was built).
+  if (counts && counts->stored > 0 && counts->ended_by_error == 0 && stop_signal == 0)
+    search::keep_IndexCurrent(bar, files.dataDb());
   files.close_DataFile();
   for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous[i], nullptr);
   if (counts && counts->ended_by_error != 0) return kExitFailure;

@@ -105,6 +105,49 @@ IndexPolicy& index_Policy() {
   return policy;
 }
 
+bool keep_IndexCurrent(ProgressBar& frm, db::Database& data) {
+  db::Connection& c = *data.connection();
+  if (c.read_only()) return true;
+  try {
+    const IndexState state = read_IndexState(c);
+    std::int64_t max_id = 0, count = 0;
+    {
+      db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0), count(*) FROM " + c.table(u"ログ")->quoted_name);
+      if (s.step()) {
+        max_id = s.column_int64(0);
+        count = s.column_int64(1);
+      }
+    }
+    if (!state.present && count < index_Policy().min_records) return true;
+    const std::int64_t pending = state.present ? max_id - state.indexed_to : max_id;
+    if (pending <= 0) return true;
+    stopFlag.store(0);
+    const bool shown = pending >= kShownIndexWork;
+    if (shown)
+      frm.dsp_ProgressBar(ProgressBar::kStart, static_cast<std::int32_t>(std::min<std::int64_t>(pending, INT32_MAX)));
+    const auto progress = [&](std::int64_t done) {
+      frm.dsp_ProgressBar(shown ? static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)) : 0, 0);
+      if (stopFlag.load() == 0) return true;
+      stopFlag.store(0);
+      return false;
+    };
+    try {
+      if (state.present) {
+        update_Index(data, progress, index_Policy().block);
+      } else {
+        rebuild_Index(data, progress, index_Policy().block);  // also drops what an older layout left
+      }
+    } catch (...) {
+      if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+      throw;
+    }
+    if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+    return true;
+  } catch (const db::DbError&) {
+    return false;
+  }
+}
+
 std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
                                        int chk_or, bool fold, const EventHook& events, bool* stopped) {
   *stopped = false;

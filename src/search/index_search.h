@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "db/database.h"
+#include "import/progress.h"
 #include "search/conditions.h"
 #include "search/word_index.h"
 
@@ -25,6 +26,16 @@ struct IndexPolicy {
   std::int64_t block = kIndexBlock;  // records per generation
 };
 IndexPolicy& index_Policy();
+
+// Index work (records) from which keep_IndexCurrent shows the progress panel.
+inline constexpr std::int64_t kShownIndexWork = 5000;
+
+// After mails were stored (an import): brings the index up to date when the data file has one, or
+// builds it once the file holds `min_records` records, so that the next search finds it current.
+// Work of more than a few thousand records shows the progress panel; STOP ends it (what was built
+// stays, the next search or import goes on from there). A failure leaves the index behind, which
+// the search makes up for by reading the records it lacks; it returns false then.
+bool keep_IndexCurrent(ProgressBar& frm, db::Database& data);
 
 // Lets window events run during long parts; returns true when STOP was pressed.
 using EventHook = std::function<bool()>;

@@ -13,8 +13,6 @@ namespace kel::search {
 namespace {
 
 constexpr std::uint64_t kUnigram = 1ULL << 32;
-constexpr int kIdBits = 20;  // ids within a block, relative to its first id
-static_assert((1LL << kIdBits) > kIndexBlock * 4);
 
 void put_varint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -47,10 +45,18 @@ bool has_table(db::Connection& c, const char* name) {
   return s.step();
 }
 
+// Row keys of kel_search_postings: the generation above the gram, so that a generation's rows are
+// written in key order (appended) and dropped as one range.
+constexpr int kGramBits = 36;
+static_assert((5ULL << 33) <= (1ULL << kGramBits), "field and pair must fit below the generation");
+std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
+  return (gen << kGramBits) | static_cast<std::int64_t>(gram);
+}
+
 void create_tables(db::Database& data) {
   data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_grams (gram INTEGER NOT NULL, gen INTEGER NOT NULL, ids BLOB NOT NULL, "
-      "PRIMARY KEY (gram, gen)) WITHOUT ROWID");
+      "CREATE TABLE IF NOT EXISTS kel_search_postings (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
+      "NOT NULL, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
       "INTEGER NOT NULL)");
@@ -69,8 +75,71 @@ bool field_text(const db::Statement& s, int column, const db::FieldInfo& field, 
   return true;
 }
 
-// Builds one generation over the ids in (first, last]; returns false when it found no record.
-void build_generation(db::Database& data, int gen, std::int64_t first, std::int64_t last) {
+// The postings of one generation while it is read: gram -> its ids as varint differences. Records
+// come in id order, so each list grows at its end; a gram seen again in the same record is
+// dropped by comparing with the list's last id. Open addressing keeps the lookups cheap (a
+// record of a few thousand characters makes twice as many lookups).
+class GenerationPostings {
+ public:
+  GenerationPostings() { slots_.assign(1u << 16, 0); }
+
+  void add(std::uint64_t gram, std::int64_t id) {
+    List& list = lists_[slot_for(gram)];
+    if (list.last == id) return;
+    put_varint(list.bytes, static_cast<std::uint64_t>(id - list.last));
+    list.last = id;
+  }
+
+  // The grams in ascending order with their encoded ids.
+  template <typename Visit>
+  void for_each_sorted(Visit visit) const {
+    std::vector<std::uint32_t> order(lists_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return grams_[a] < grams_[b]; });
+    for (std::uint32_t i : order) visit(grams_[i], lists_[i].bytes);
+  }
+
+ private:
+  struct List {
+    std::string bytes;
+    std::int64_t last = 0;
+  };
+
+  static std::size_t hash(std::uint64_t gram) { return static_cast<std::size_t>((gram * 0x9E3779B97F4A7C15ULL) >> 20); }
+
+  std::uint32_t slot_for(std::uint64_t gram) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(gram) & mask;; i = (i + 1) & mask) {
+      const std::uint32_t s = slots_[i];
+      if (s == 0) {
+        grams_.push_back(gram);
+        lists_.emplace_back();
+        slots_[i] = static_cast<std::uint32_t>(lists_.size());
+        if (lists_.size() * 2 > slots_.size()) grow();
+        return static_cast<std::uint32_t>(lists_.size() - 1);
+      }
+      if (grams_[s - 1] == gram) return s - 1;
+    }
+  }
+
+  void grow() {
+    std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::uint32_t n = 0; n < grams_.size(); ++n) {
+      std::size_t i = hash(grams_[n]) & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = n + 1;
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<std::uint32_t> slots_;  // 1 + index into grams_/lists_, 0 for a free slot
+  std::vector<std::uint64_t> grams_;
+  std::vector<List> lists_;
+};
+
+// Builds generation `gen` over the ids in (first, last].
+void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, std::int64_t last) {
   db::Connection& c = *data.connection();
   const auto table = c.table(u"ログ");
   std::vector<int> fields;
@@ -83,51 +152,59 @@ void build_generation(db::Database& data, int gen, std::int64_t first, std::int6
   }
   sql += " FROM " + table->quoted_name + " WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid";
 
-  // (key << kIdBits | id - first), sorted: the postings of every key in id order.
-  std::vector<std::uint64_t> pairs;
-  pairs.reserve(8 << 20);
+  GenerationPostings postings;
   {
     db::Statement s = c.prepare(sql);
     s.bind_int64(1, first);
     s.bind_int64(2, last);
     std::u16string text;
     while (s.step()) {
-      const std::uint64_t rel = static_cast<std::uint64_t>(s.column_int64(0) - first);
+      const std::int64_t id = s.column_int64(0);
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (!field_text(s, static_cast<int>(i) + 1, table->schema.fields[fields[i]], text)) continue;
         const int field = static_cast<int>(i);
         for (std::size_t k = 0; k < text.size(); ++k) {
-          pairs.push_back(unigram_Key(field, text[k]) << kIdBits | rel);
-          if (k + 1 < text.size()) pairs.push_back(bigram_Key(field, text[k], text[k + 1]) << kIdBits | rel);
+          postings.add(unigram_Key(field, text[k]), id);
+          if (k + 1 < text.size()) postings.add(bigram_Key(field, text[k], text[k + 1]), id);
         }
       }
     }
   }
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
-  db::Statement insert = c.prepare("INSERT INTO kel_search_grams (gram, gen, ids) VALUES (?1, ?2, ?3)");
-  std::string blob;
-  std::size_t i = 0;
-  while (i < pairs.size()) {
-    const std::uint64_t key = pairs[i] >> kIdBits;
-    blob.clear();
-    std::int64_t previous = 0;
-    for (; i < pairs.size() && (pairs[i] >> kIdBits) == key; ++i) {
-      const std::int64_t id = first + static_cast<std::int64_t>(pairs[i] & ((1ULL << kIdBits) - 1));
-      put_varint(blob, static_cast<std::uint64_t>(id - previous));
-      previous = id;
-    }
+  db::Statement insert = c.prepare("INSERT INTO kel_search_postings (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
-    sqlite3_bind_int64(insert.handle(), 1, static_cast<sqlite3_int64>(key));
+    sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
     sqlite3_bind_int64(insert.handle(), 2, gen);
-    sqlite3_bind_blob(insert.handle(), 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert.handle(), 3, static_cast<sqlite3_int64>(gram));
+    sqlite3_bind_blob(insert.handle(), 4, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
     if (sqlite3_step(insert.handle()) != SQLITE_DONE) c.fail(sqlite3_errcode(c.handle()));
-  }
+  });
   db::Statement state = c.prepare("INSERT INTO kel_search_state (gen, first_id, last_id) VALUES (?1, ?2, ?3)");
   state.bind_int64(1, gen);
   state.bind_int64(2, first);
   state.bind_int64(3, last);
+  state.run();
+}
+
+struct Generation {
+  std::int64_t gen, first_id, last_id;
+};
+
+std::vector<Generation> read_Generations(db::Connection& c) {
+  std::vector<Generation> out;
+  db::Statement s = c.prepare("SELECT gen, first_id, last_id FROM kel_search_state ORDER BY gen");
+  while (s.step()) out.push_back({s.column_int64(0), s.column_int64(1), s.column_int64(2)});
+  return out;
+}
+
+void drop_Generation(db::Connection& c, std::int64_t gen) {
+  db::Statement rows = c.prepare("DELETE FROM kel_search_postings WHERE key >= ?1 AND key < ?2");
+  rows.bind_int64(1, postings_Key(gen, 0));
+  rows.bind_int64(2, postings_Key(gen + 1, 0));
+  rows.run();
+  db::Statement state = c.prepare("DELETE FROM kel_search_state WHERE gen = ?1");
+  state.bind_int64(1, gen);
   state.run();
 }
 
@@ -143,7 +220,7 @@ std::uint64_t bigram_Key(int field, char16_t a, char16_t b) {
 
 IndexState read_IndexState(db::Connection& c) {
   IndexState state;
-  if (!has_table(c, "kel_search_grams") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
+  if (!has_table(c, "kel_search_postings") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
     return state;
   state.present = true;
   {
@@ -160,28 +237,42 @@ IndexState read_IndexState(db::Connection& c) {
 
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress, std::int64_t block) {
   db::Connection& c = *data.connection();
+  block = std::clamp<std::int64_t>(block, 1, kIndexBlock);
   {
     db::Transaction t(data);
     create_tables(data);
     t.commit();
   }
   c.note_change();
-  const IndexState state = read_IndexState(c);
   std::int64_t max_id = 0;
   {
     db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0) FROM " + c.table(u"ログ")->quoted_name);
     if (s.step()) max_id = s.column_int64(0);
   }
-  std::int64_t from = state.indexed_to;
-  int gen = 0;
-  {
-    db::Statement s = c.prepare("SELECT coalesce(max(gen), 0) FROM kel_search_state");
-    if (s.step()) gen = static_cast<int>(s.column_int64(0));
+  const std::vector<Generation> gens = read_Generations(c);
+  std::int64_t from = gens.empty() ? 0 : gens.back().last_id;
+  std::int64_t gen = gens.empty() ? 0 : gens.back().gen;
+  if (from >= max_id) return;
+
+  // Small updates (an import of a few mails) leave small generations behind; once there are many
+  // of them at the end, they are read again together with the new records, so that a gram's ids
+  // stay in few rows.
+  std::size_t small = 0;
+  while (small < gens.size() && gens[gens.size() - 1 - small].last_id - gens[gens.size() - 1 - small].first_id < block)
+    ++small;
+  if (small >= kSmallGenerations) {
+    db::Transaction t(data);
+    for (std::size_t i = gens.size() - small; i < gens.size(); ++i) drop_Generation(c, gens[i].gen);
+    t.commit();
+    c.note_change();
+    from = gens[gens.size() - small].first_id;
+    gen = gens[gens.size() - small].gen - 1;
   }
+
   std::int64_t done = 0;
   while (from < max_id) {
     // A block of ids (records may be missing in between; ids are counted, not records).
-    const std::int64_t to = std::min(max_id, from + std::clamp<std::int64_t>(block, 1, kIndexBlock));
+    const std::int64_t to = std::min(max_id, from + block);
     {
       db::Transaction t(data);
       build_generation(data, ++gen, from, to);
@@ -201,13 +292,24 @@ void rebuild_Index(db::Database& data, const std::function<bool(std::int64_t)>& 
 
 IdList read_Postings(db::Connection& c, std::uint64_t key) {
   IdList out;
-  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams WHERE gram = ?1 ORDER BY gen");
-  s.bind_int64(1, static_cast<std::int64_t>(key));
-  while (s.step()) {
-    const void* blob = sqlite3_column_blob(s.handle(), 0);
-    const int size = sqlite3_column_bytes(s.handle(), 0);
-    if (blob != nullptr)
-      decode_into(std::string_view(static_cast<const char*>(blob), static_cast<std::size_t>(size)), out);
+  std::vector<std::int64_t> gens;
+  {
+    db::Statement g = c.prepare("SELECT gen FROM kel_search_state ORDER BY gen");
+    while (g.step()) gens.push_back(g.column_int64(0));
+  }
+  db::Statement s = c.prepare("SELECT ids FROM kel_search_postings WHERE key = ?1");
+  for (std::int64_t gen : gens) {
+    sqlite3_reset(s.handle());
+    sqlite3_bind_int64(s.handle(), 1, postings_Key(gen, key));
+    const int rc = sqlite3_step(s.handle());
+    if (rc == SQLITE_ROW) {
+      const void* blob = sqlite3_column_blob(s.handle(), 0);
+      const int size = sqlite3_column_bytes(s.handle(), 0);
+      if (blob != nullptr)
+        decode_into(std::string_view(static_cast<const char*>(blob), static_cast<std::size_t>(size)), out);
+    } else if (rc != SQLITE_DONE) {
+      c.fail(sqlite3_errcode(c.handle()));
+    }
   }
   return out;
 }

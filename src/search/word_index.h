@@ -3,16 +3,17 @@
 // character and each pair of adjacent characters of the field's folded text (search/fold.h; the
 // general date form for 日時). It lives in plain tables of the data file:
 //
-//   kel_search_grams (gram, gen, ids)   ids: the record ids of one gram in one generation, sorted,
-//                                       as varint differences
+//   kel_search_postings (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
+//                                       sorted, as varint differences; key = gen << 36 | gram
 //   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
 //   kel_search_dirty (id)               records changed or deleted since they were indexed (written
 //                                       by the data layer, db/changed_rows.h)
 //
 // Records above the last generation's last_id (added since) and the records in kel_search_dirty
 // are not answered by the index: the search reads them. Generations are built in blocks of
-// records, so that building needs little memory; new generations are added for new records when
-// enough have come. Compaction and repair drop the tables; the next search builds them again.
+// records, so that building needs little memory; new generations are added for new records (the
+// import adds them as it stores mails, keep_IndexCurrent); many small generations at the end are
+// merged into one. Compaction and repair drop the tables; the next search builds them again.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,8 @@ IndexState read_IndexState(db::Connection& connection);
 
 // Records per generation while building.
 inline constexpr std::int64_t kIndexBlock = 10000;
+// Small generations at the end that the next update merges with the new records.
+inline constexpr std::size_t kSmallGenerations = 8;
 
 // Creates the tables when missing and indexes the records above `indexed_to` in generations of
 // kIndexBlock records. `progress(records done)` is called after each block; it returns false to

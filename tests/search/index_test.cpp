@@ -153,7 +153,7 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   // Another program reads and changes the file with nothing but SQLite.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams; SELECT * FROM kel_search_state;", nullptr,
+  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_postings; SELECT * FROM kel_search_state;", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "UPDATE ログ SET 件名 = '予定' WHERE ID = 1; DELETE FROM kel_search_dirty;", nullptr,
@@ -168,6 +168,50 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   const MarkCounts counts = mark({u"", u"予定"}, Mode::And, false);
   EXPECT_EQ(counts.hits, 2);
   EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+}
+
+// Imports of a few mails each: the index takes every one in at once (nothing is left to read at
+// the next search), small generations at its end are merged before they pile up, and the search
+// still equals the plain scan.
+TEST_F(IndexTest, ImportsKeepTheIndexCurrentInFewGenerations) {
+  std::mt19937 random(5);
+  for (int import = 0; import < 30; ++import) {
+    std::vector<Mail> mails;
+    for (int i = 0; i < 3; ++i) mails.push_back(random_mail(random));
+    add(mails);
+    ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+    const IndexState state = read_IndexState(*data_.connection());
+    ASSERT_EQ(state.indexed_to, 3 * (import + 1));
+    ASSERT_LE(state.generations, static_cast<int>(kSmallGenerations) + 3);  // 90 ids: two full blocks of 37
+  }
+  EXPECT_TRUE(view_.shown.empty());  // small work: no panel
+  check_random_searches(random, 60);
+}
+
+// Below the size the search uses it for, a file without the index gets none; from there on the
+// import builds it, and STOP keeps what was built.
+TEST_F(IndexTest, ImportBuildsTheIndexOnceTheFileIsLargeEnough) {
+  index_Policy() = {200, 40, 37};
+  std::mt19937 random(8);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 150; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_FALSE(read_IndexState(*data_.connection()).present);
+
+  add(mails);
+  view_.stop_at_event = view_.events + 2;  // STOP while the index is built
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  IndexState state = read_IndexState(*data_.connection());
+  EXPECT_TRUE(state.present);
+  EXPECT_GT(state.indexed_to, 0);
+  EXPECT_LT(state.indexed_to, 300);
+  EXPECT_EQ(stopFlag.load(), 0);
+
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);
+  index_Policy() = {0, 40, 37};
+  check_random_searches(random, 40);
 }
 
 TEST_F(IndexTest, StopWhileMarksAreWritten) {

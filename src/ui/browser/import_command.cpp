@@ -9,6 +9,7 @@
 #include "import/import_driver.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
+#include "search/index_search.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
@@ -33,6 +34,8 @@ void LogWindow::import_Command() {
     counts =
         run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
                           open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr, settings_.TensouHld);
+    // The word index of the search takes in the new mails now, so the next search is current.
+    if (counts && counts->stored > 0) search::keep_IndexCurrent(*progressBar_, files.dataDb());
   }
   if (!counts || counts->stored == 0) return;  // nothing stored: the view stays as it is
   show_Imported();
@@ -68,6 +71,7 @@ void LogWindow::import_SourceCommand(bool maildir) {
     WaitCursor wait;
     datafiles::DataFiles& files = session_->files;
     counts = import_Source(*progressBar_, dialogs_, files.dataDb(), files.formatSet(), files.nameSet(), *source);
+    if (counts.stored > 0) search::keep_IndexCurrent(*progressBar_, files.dataDb());
   }
   if (counts.stored > 0) show_Imported();
 }
