@@ -258,7 +258,21 @@ sqlite3* Connection::handle() const {
   return db_;
 }
 
+void Connection::checkpoint_in_background() {
+  if (!db_ || read_only_) return;
+  if (checkpointer_.joinable()) checkpointer_.join();
+  checkpointer_ = std::thread([path = path_] {
+    sqlite3* own = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(own, 3000);
+      sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close(own);
+  });
+}
+
 void Connection::close() noexcept {
+  if (checkpointer_.joinable()) checkpointer_.join();
   if (!db_) return;
   for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.stmt);
   statements_.clear();

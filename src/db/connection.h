@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,11 @@ class Connection {
 
   int transaction_depth = 0;
 
+  // Copies the write-ahead journal into the database on a thread of its own (a passive checkpoint
+  // through a second connection), so that a large commit of derived data does not wait for it.
+  // One at a time; close() waits for it.
+  void checkpoint_in_background();
+
   // Runs `SELECT kel_collect_ids(rowid) FROM ...` style SQL: the aggregate appends every value it
   // sees to `ids` inside one step, which is much cheaper than a step per row.
   void collect_ids(const std::string& sql, const std::vector<Value>& params, std::vector<std::int64_t>& ids);
@@ -121,6 +127,7 @@ class Connection {
   bool read_only_;
   std::uint64_t changes_ = 0;
   std::vector<std::int64_t>* collect_target_ = nullptr;
+  std::thread checkpointer_;
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     bool in_use = false;

@@ -1,6 +1,7 @@
 #include "search/marking.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "db/connection.h"
 #include "search/index_search.h"
@@ -8,6 +9,34 @@
 
 namespace kel::search {
 namespace {
+
+// The marks are derived from the records, so their commit need not wait for the disk: in WAL mode
+// a power cut can then lose the marks of the last search, never damage the file, and the next full
+// commit syncs them with it. Copying the journal into the file (with its sync) is left to a thread
+// of its own after the pass. The settings are the connection's and go back when the pass ends.
+class RelaxedSync {
+ public:
+  explicit RelaxedSync(db::Connection& c) : c_(c) {
+    db::Statement s = c_.prepare("PRAGMA journal_mode");
+    relaxed_ = s.step() && s.column_bytes(0) == "wal";
+    if (relaxed_) {
+      c_.exec("PRAGMA synchronous=NORMAL");
+      c_.exec("PRAGMA wal_autocheckpoint=0");
+    }
+  }
+  ~RelaxedSync() {
+    if (!relaxed_) return;
+    sqlite3_exec(c_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(c_.handle(), "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
+    c_.checkpoint_in_background();
+  }
+  RelaxedSync(const RelaxedSync&) = delete;
+  RelaxedSync& operator=(const RelaxedSync&) = delete;
+
+ private:
+  db::Connection& c_;
+  bool relaxed_ = false;
+};
 
 // Writes the marks that differ from `hits` (sorted ids) in id order, in blocks between which the
 // progress is shown and STOP is seen.
@@ -47,6 +76,8 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
     }
   }
   const bool own_transaction = !data.in_transaction();
+  std::optional<RelaxedSync> relaxed;
+  if (own_transaction) relaxed.emplace(c);
   if (own_transaction) data.begin_transaction();
   try {
     db::Statement u = c.prepare("UPDATE " + table->quoted_name + " SET " + flg + " = ?1 WHERE rowid = ?2");
@@ -127,6 +158,8 @@ MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jy
       "UPDATE " + table->quoted_name + " SET " + db::quote_identifier(u"Flg") + " = ?1 WHERE rowid = ?2";
 
   const bool own_transaction = !data.in_transaction();
+  std::optional<RelaxedSync> relaxed;
+  if (own_transaction) relaxed.emplace(c);
   if (own_transaction) data.begin_transaction();
   MarkCounts counts;
   try {
