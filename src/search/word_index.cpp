@@ -81,13 +81,24 @@ bool field_text(const db::Statement& s, int column, const db::FieldInfo& field, 
 // record of a few thousand characters makes twice as many lookups).
 class GenerationPostings {
  public:
-  GenerationPostings() { slots_.assign(1u << 16, 0); }
+  GenerationPostings() {
+    slots_.assign(1u << 16, 0);
+    unigrams_.assign(kBoxFields.size() << 16, 0);
+  }
 
-  void add(std::uint64_t gram, std::int64_t id) {
-    List& list = lists_[slot_for(gram)];
-    if (list.last == id) return;
-    put_varint(list.bytes, static_cast<std::uint64_t>(id - list.last));
-    list.last = id;
+  // Single characters, the most frequent grams, go through a table of their own.
+  void add_unigram(int field, char16_t c, std::int64_t id) {
+    std::uint32_t& n = unigrams_[(static_cast<std::size_t>(field) << 16) | c];
+    if (n == 0) {
+      grams_.push_back(unigram_Key(field, c));
+      lists_.emplace_back();
+      n = static_cast<std::uint32_t>(lists_.size());
+    }
+    append(lists_[n - 1], id);
+  }
+
+  void add_bigram(int field, char16_t a, char16_t b, std::int64_t id) {
+    append(lists_[slot_for(bigram_Key(field, a, b))], id);
   }
 
   // The grams in ascending order with their encoded ids.
@@ -105,6 +116,12 @@ class GenerationPostings {
     std::int64_t last = 0;
   };
 
+  static void append(List& list, std::int64_t id) {
+    if (list.last == id) return;
+    put_varint(list.bytes, static_cast<std::uint64_t>(id - list.last));
+    list.last = id;
+  }
+
   static std::size_t hash(std::uint64_t gram) { return static_cast<std::size_t>((gram * 0x9E3779B97F4A7C15ULL) >> 20); }
 
   std::uint32_t slot_for(std::uint64_t gram) {
@@ -115,7 +132,7 @@ class GenerationPostings {
         grams_.push_back(gram);
         lists_.emplace_back();
         slots_[i] = static_cast<std::uint32_t>(lists_.size());
-        if (lists_.size() * 2 > slots_.size()) grow();
+        if (++pairs_ * 2 > slots_.size()) grow();
         return static_cast<std::uint32_t>(lists_.size() - 1);
       }
       if (grams_[s - 1] == gram) return s - 1;
@@ -126,6 +143,7 @@ class GenerationPostings {
     std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
     const std::size_t mask = bigger.size() - 1;
     for (std::uint32_t n = 0; n < grams_.size(); ++n) {
+      if (grams_[n] & kUnigram) continue;
       std::size_t i = hash(grams_[n]) & mask;
       while (bigger[i] != 0) i = (i + 1) & mask;
       bigger[i] = n + 1;
@@ -133,7 +151,9 @@ class GenerationPostings {
     slots_.swap(bigger);
   }
 
-  std::vector<std::uint32_t> slots_;  // 1 + index into grams_/lists_, 0 for a free slot
+  std::vector<std::uint32_t> slots_;     // pairs: 1 + index into grams_/lists_, 0 for a free slot
+  std::vector<std::uint32_t> unigrams_;  // field << 16 | character: the same
+  std::size_t pairs_ = 0;
   std::vector<std::uint64_t> grams_;
   std::vector<List> lists_;
 };
@@ -164,8 +184,8 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
         if (!field_text(s, static_cast<int>(i) + 1, table->schema.fields[fields[i]], text)) continue;
         const int field = static_cast<int>(i);
         for (std::size_t k = 0; k < text.size(); ++k) {
-          postings.add(unigram_Key(field, text[k]), id);
-          if (k + 1 < text.size()) postings.add(bigram_Key(field, text[k], text[k + 1]), id);
+          postings.add_unigram(field, text[k], id);
+          if (k + 1 < text.size()) postings.add_bigram(field, text[k], text[k + 1], id);
         }
       }
     }
