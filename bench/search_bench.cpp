@@ -176,6 +176,7 @@ int run_file(const std::string& path, bool list) {
   auto t = Clock::now();
   const auto expected = plain_scan(data, queries);
   std::printf("plain reading of every record for %zu searches: %.1f s\n", queries.size(), seconds_since(t));
+  std::fflush(stdout);
 
   auto search = [&](const Query& q, std::int64_t* shown) {
     std::u16string sort_text;
@@ -202,7 +203,8 @@ int run_file(const std::string& path, bool list) {
                 100.0 * (static_cast<double>(size_after) / static_cast<double>(size_before) - 1));
   }
   int failures = 0;
-  std::printf("%-8s %-40s %-28s %9s %9s %9s  %s\n", "time s", "search", "terms", "hits", "shown", "changed", "check");
+  std::printf("%-8s %-6s %-6s %-40s %-28s %9s %9s %9s  %s\n", "time s", "find", "marks", "search", "terms", "hits",
+              "shown", "changed", "check");
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const Query& q = queries[i];
     std::int64_t shown = 0;
@@ -214,9 +216,11 @@ int run_file(const std::string& path, bool list) {
     std::u16string terms;
     for (const auto& b : q.boxes)
       if (!b.empty()) terms += (terms.empty() ? u"" : u" | ") + b;
-    std::printf("%-8.3f %-40s %-28s %9zu %9lld %9lld  %s\n", s, q.label.c_str(), utf8::from_utf16(terms).c_str(),
-                expected[i].size(), static_cast<long long>(shown), static_cast<long long>(outcome.marks.written),
+    std::printf("%-8.3f %-6.2f %-6.2f %-40s %-28s %9zu %9lld %9lld  %s\n", s, outcome.marks.find_seconds,
+                outcome.marks.write_seconds, q.label.c_str(), utf8::from_utf16(terms).c_str(), expected[i].size(),
+                static_cast<long long>(shown), static_cast<long long>(outcome.marks.written),
                 ok ? "same as plain reading" : "DIFFERENT");
+    std::fflush(stdout);
   }
   if (list) {
     // A view of 10,000 records: the marks of the first 10,000 set, all others cleared.

@@ -1,6 +1,7 @@
 #include "search/marking.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "db/connection.h"
@@ -123,6 +124,10 @@ MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyo
                      int chk_or, bool fold) {
   stopFlag.store(0);
   bool stopped = false;
+  const auto started = std::chrono::steady_clock::now();
+  const auto seconds_since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
   const auto hits = find_IndexedHits(
       data, jyouken, setsw, chk_and, chk_or, fold,
       [&] {
@@ -136,8 +141,13 @@ MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyo
     counts.stopped = true;
     return counts;
   }
-  if (hits) return write_Marks(frm, data, *hits);
-  return scan_Marks(frm, data, jyouken, setsw, chk_and, chk_or, fold);
+  const double find_seconds = seconds_since(started);
+  const auto writing = std::chrono::steady_clock::now();
+  MarkCounts counts =
+      hits ? write_Marks(frm, data, *hits) : scan_Marks(frm, data, jyouken, setsw, chk_and, chk_or, fold);
+  counts.find_seconds = find_seconds;
+  counts.write_seconds = seconds_since(writing);
+  return counts;
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ struct MarkCounts {
   std::int64_t hits = 0;     // of them, hits
   std::int64_t written = 0;  // marks that changed
   bool stopped = false;      // STOP ended the pass early
+  // Where the time went (seconds), for the benchmarks: finding the hits (the index, the records
+  // read), writing the marks.
+  double find_seconds = 0;
+  double write_seconds = 0;
 };
 
 // Records decided between two progress calls (and STOP tests).
