@@ -115,6 +115,7 @@ TEST_F(RecordCommandsTest, DeleteAllUnderAFilterDeletesTheHitsAndClearingShowsTh
                                                       u"データが削除されました。検索条件をクリアーしますか？"}));
   EXPECT_EQ(script_.shown[0].default_answer, Answer::No);
   EXPECT_EQ(position(), QStringLiteral("1/3"));
+  EXPECT_TRUE(log()->sort_text().empty());  // cleared as the clearing command clears it
   EXPECT_EQ(dump_rows(data_file("a.mdb")).size(), 3u);
 }
 

@@ -145,7 +145,7 @@ class LogWindow : public QWidget {
   // A command handed over by the search window: 1 run_Search, 5 一覧表示, 7 clearing.
   void run_PendingSearchCommand(int code);
   void run_Search();
-  void clear_Search();  // 検索条件クリアー(&C)
+  void clear_Search();  // 検索条件クリアー(&C): refused while a long run goes on
   void list_Command();  // 一覧表示(&V): the result list to the clipboard and into a window
   KensakuFrm* search_window() const;
   QWidget* result_window() const;
@@ -175,7 +175,9 @@ class LogWindow : public QWidget {
   void compact_Command(int mode);
   // "オプション(&O)": the options window, modal; then the tree is stale and the display applied.
   void menu_option_Click();
-  // "検索条件クリアー(&C)": no filter, the view over all records, the position box refreshed.
+  // What "検索条件クリアー(&C)" does, also at the end of compaction and of delete-all (inside their
+  // run): no filter, no sort text, a new view over all records in the sort stored on the base set,
+  // the position box refreshed.
   void clear_SearchConditions();
 
   // Widgets, for the frame and for tests.

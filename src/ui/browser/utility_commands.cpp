@@ -18,13 +18,14 @@ void LogWindow::clear_SearchConditions() {
   db::RecordSet* base = session_->base();
   if (base == nullptr) return;
   WaitCursor wait;
+  sortText_.clear();
   try {
     base->set_filter(u"");
   } catch (const db::DbError& error) {
     report_DbError(error);
     return;
   }
-  rebuild_ViewWithSort();
+  rebind_View(false, false);  // the view keeps the sort stored on the base set
   refresh_Count();
 }
 

@@ -84,16 +84,7 @@ void LogWindow::run_Search() {
 
 void LogWindow::clear_Search() {
   if (long_run_active() || !session_->is_open()) return;
-  WaitCursor wait;
-  sortText_.clear();
-  try {
-    session_->files.baseSet().set_filter(u"");
-  } catch (const db::DbError& error) {
-    dialogs_.message(error.description(), MessageIcon::Exclamation);
-    return;
-  }
-  rebind_View(false, false);
-  refresh_Count();
+  clear_SearchConditions();
 }
 
 void LogWindow::list_Command() {
