@@ -203,11 +203,15 @@ int run_file(const std::string& path, bool list) {
                 100.0 * (static_cast<double>(size_after) / static_cast<double>(size_before) - 1));
   }
   int failures = 0;
-  std::printf("%-8s %-6s %-6s %-40s %-28s %9s %9s %9s  %s\n", "time s", "find", "marks", "search", "terms", "hits",
-              "shown", "changed", "check");
+  std::printf("%-8s %-6s %-6s %-6s %-40s %-28s %9s %9s %9s  %s\n", "time s", "find", "marks", "settle", "search",
+              "terms", "hits", "shown", "changed", "check");
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const Query& q = queries[i];
     std::int64_t shown = 0;
+    // The previous search's journal copied into the file first, as during a person's pause.
+    t = Clock::now();
+    data.connection()->wait_for_checkpoint();
+    const double settle = seconds_since(t);
     t = Clock::now();
     const auto outcome = search(q, &shown);
     const double s = seconds_since(t);
@@ -216,9 +220,9 @@ int run_file(const std::string& path, bool list) {
     std::u16string terms;
     for (const auto& b : q.boxes)
       if (!b.empty()) terms += (terms.empty() ? u"" : u" | ") + b;
-    std::printf("%-8.3f %-6.2f %-6.2f %-40s %-28s %9zu %9lld %9lld  %s\n", s, outcome.marks.find_seconds,
-                outcome.marks.write_seconds, q.label.c_str(), utf8::from_utf16(terms).c_str(), expected[i].size(),
-                static_cast<long long>(shown), static_cast<long long>(outcome.marks.written),
+    std::printf("%-8.3f %-6.2f %-6.2f %-6.2f %-40s %-28s %9zu %9lld %9lld  %s\n", s, outcome.marks.find_seconds,
+                outcome.marks.write_seconds, settle, q.label.c_str(), utf8::from_utf16(terms).c_str(),
+                expected[i].size(), static_cast<long long>(shown), static_cast<long long>(outcome.marks.written),
                 ok ? "same as plain reading" : "DIFFERENT");
     std::fflush(stdout);
   }

@@ -244,6 +244,8 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
       // the folder does not allow the journal files, the rollback journal stays in use.
       sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
       connection->exec("PRAGMA synchronous=FULL");
+      // A journal that grew with a large transaction is cut back when it starts over.
+      connection->exec("PRAGMA journal_size_limit=67108864");
     }
     connection->exec("PRAGMA cache_size=-8192");
   } catch (const DbError& e) {
@@ -258,9 +260,13 @@ sqlite3* Connection::handle() const {
   return db_;
 }
 
+void Connection::wait_for_checkpoint() {
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
 void Connection::checkpoint_in_background() {
   if (!db_ || read_only_) return;
-  if (checkpointer_.joinable()) checkpointer_.join();
+  wait_for_checkpoint();
   checkpointer_ = std::thread([path = path_] {
     sqlite3* own = nullptr;
     if (sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -272,7 +278,7 @@ void Connection::checkpoint_in_background() {
 }
 
 void Connection::close() noexcept {
-  if (checkpointer_.joinable()) checkpointer_.join();
+  wait_for_checkpoint();
   if (!db_) return;
   for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.stmt);
   statements_.clear();

@@ -112,6 +112,9 @@ class Connection {
   // through a second connection), so that a large commit of derived data does not wait for it.
   // One at a time; close() waits for it.
   void checkpoint_in_background();
+  // Waits for that checkpoint to end. A write after a finished checkpoint starts the journal from
+  // its beginning again; one during it makes the journal longer.
+  void wait_for_checkpoint();
 
   // Runs `SELECT kel_collect_ids(rowid) FROM ...` style SQL: the aggregate appends every value it
   // sees to `ids` inside one step, which is much cheaper than a step per row.

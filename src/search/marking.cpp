@@ -18,6 +18,7 @@ namespace {
 class RelaxedSync {
  public:
   explicit RelaxedSync(db::Connection& c) : c_(c) {
+    c_.wait_for_checkpoint();  // so that the journal starts over rather than grows
     db::Statement s = c_.prepare("PRAGMA journal_mode");
     relaxed_ = s.step() && s.column_bytes(0) == "wal";
     if (relaxed_) {
