@@ -212,6 +212,11 @@ int run_file(const std::string& path, bool list) {
     t = Clock::now();
     data.connection()->wait_for_checkpoint();
     const double settle = seconds_since(t);
+    if (std::getenv("KEL_DEBUG_STMTS")) {
+      for (sqlite3_stmt* st = sqlite3_next_stmt(data.connection()->handle(), nullptr); st;
+           st = sqlite3_next_stmt(data.connection()->handle(), st))
+        if (sqlite3_stmt_busy(st)) std::fprintf(stderr, "busy: %s\n", sqlite3_sql(st));
+    }
     t = Clock::now();
     const auto outcome = search(q, &shown);
     const double s = seconds_since(t);

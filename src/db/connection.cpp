@@ -271,6 +271,8 @@ void Connection::checkpoint_in_background() {
     sqlite3* own = nullptr;
     if (sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_busy_timeout(own, 3000);
+      // The file is opened lazily: a first read makes the connection see the journal.
+      sqlite3_exec(own, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
       sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     sqlite3_close(own);

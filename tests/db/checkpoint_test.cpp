@@ -1,5 +1,6 @@
 // The background checkpoint: the main connection goes on writing while another connection copies
-// the journal into the file; after close the file stands whole on its own.
+// the journal into the file; once a checkpoint has finished, the next write starts the journal
+// over, so it does not grow without end; after close the file stands whole on its own.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,6 +36,7 @@ TEST(CheckpointTest, WritesGoOnWhileTheJournalIsCopiedAndTheClosedFileIsWhole) {
     c->exec("PRAGMA wal_autocheckpoint=0");
     c->exec("CREATE TABLE t (v BLOB)");
     for (int round = 0; round < 4; ++round) {
+      if (round == 2) c->wait_for_checkpoint();  // finished: the next write starts the journal over
       c->exec("BEGIN");
       c->exec(
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
@@ -42,7 +44,9 @@ TEST(CheckpointTest, WritesGoOnWhileTheJournalIsCopiedAndTheClosedFileIsWhole) {
       c->exec("COMMIT");
       c->checkpoint_in_background();  // the previous one, if still running, is waited for
     }
-    EXPECT_TRUE(fs::exists(dir / "Kel.mdb-wal"));
+    // Rounds 0 and 1 overlap their checkpoints and append; round 2 starts over, round 3 appends.
+    c->wait_for_checkpoint();
+    EXPECT_LT(fs::file_size(dir / "Kel.mdb-wal"), 3u * 2000 * 3000);
     c->close();
   }
   EXPECT_FALSE(fs::exists(dir / "Kel.mdb-wal"));
