@@ -1,11 +1,12 @@
 // kelkel-cli import: a transfer folder on the command line must be one; a termination request
-// stops the run as STOP does.
+// stops the run as STOP does; the search's word index takes in the stored mails.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "cli_run.h"
+#include "search/word_index.h"
 
 namespace kel::cli::test {
 namespace {
@@ -63,6 +64,25 @@ TEST_F(ImportCliTest, SigtermStopsTheRunAsStopDoes) {
   EXPECT_FALSE(fs::exists(home_ / "Kel.mdb-wal"));
   Database db = Database::open(home_ / "Kel.mdb", OpenOptions{.read_only = true});
   EXPECT_EQ(db.open_record_set(u"ログ").record_count(), stored);
+}
+
+TEST_F(ImportCliTest, TheWordIndexTakesInTheStoredMails) {
+  {
+    Database db = Database::open(home_ / "Kel.mdb");
+    search::update_Index(db);  // a file that has the index (still empty)
+  }
+  for (int i = 0; i < 5; ++i)
+    write_bytes(home_ / "mail" / ("m" + std::to_string(i) + ".eml"),
+                "From: a@example.jp\r\nSubject: 会議 " + std::to_string(i) +
+                    "\r\nDate: Fri, 05 Mar 1999 09:05:07\r\n\r\nbody\r\n");
+  const CliResult r = home_.run({"import", "--data", data(), "--transfer", (home_ / "mail").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  {
+    Database db = Database::open(home_ / "Kel.mdb", OpenOptions{.read_only = true});
+    EXPECT_EQ(search::read_IndexState(*db.connection()).indexed_to, 5);
+  }
+  const CliResult found = home_.run({"search", "--data", data(), "--and", "件名=会議"});
+  EXPECT_EQ(found.out, "5\n") << found.err;
 }
 
 }  // namespace
