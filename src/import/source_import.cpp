@@ -1,8 +1,10 @@
 #include "import/source_import.h"
 
 #include <chrono>
+#include <optional>
 
 #include "db/db_error.h"
+#include "import/import_driver.h"
 #include "import/import_failures.h"
 #include "import/log_split.h"
 #include "import/mail_prefetch.h"
@@ -48,16 +50,23 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   bool open = false;
   std::size_t in_batch = 0;
   SteadyClock::time_point started{};
+  // The open batch is not stored after all: its mails count as errors.
+  auto abandon = [&] {
+    if (open) dataDb.rollback();
+    open = false;
+    const auto n = static_cast<std::int32_t>(in_batch);
+    counts.stored -= n;
+    counts.errors += n;
+    in_batch = 0;
+  };
   auto commit = [&] {
     if (!open) return;
-    open = false;
     try {
       dataDb.commit();
+      open = false;
     } catch (const db::DbError& e) {
-      dataDb.rollback();
-      const auto n = static_cast<std::int32_t>(in_batch);
-      counts.stored -= n;
-      counts.errors += n;
+      if (ends_ImportRun(e.number())) throw;  // the run ends at once (below)
+      abandon();
       ImportFailure f;
       f.number = e.number();
       f.description = e.description();
@@ -67,41 +76,53 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   };
 
   std::string bytes;
-  std::string scratch;
   bool readable = true;
-  while (!formats.empty() && stopFlag == 0 && source.next(bytes, readable)) {
-    const std::int64_t sequence = counts.handled();
-    if (!readable) {
-      ++counts.errors;
-      report_ImportFailure(ui, make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name())),
-                           sequence);
-    } else {
-      const std::u16string text = mail_Text(bytes);
-      for (const SourceFormat& f : formats) {
-        if (!f.format.takes(text)) continue;
-        const MailCut cut = cut_MailText(f.format, f.rules, bytes, text);
-        if (!open) {
-          dataDb.begin_transaction();
-          open = true;
-          started = SteadyClock::now();
+  std::optional<db::DbError> ended_by;
+  try {
+    while (!formats.empty() && stopFlag == 0 && source.next(bytes, readable)) {
+      const std::int64_t sequence = counts.handled();
+      if (!readable) {
+        ++counts.errors;
+        report_ImportFailure(
+            ui, make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name())), sequence);
+      } else {
+        const std::u16string text = mail_Text(bytes);
+        for (const SourceFormat& f : formats) {
+          if (!f.format.takes(text)) continue;
+          const MailCut cut = cut_MailText(f.format, f.rules, bytes, text);
+          if (!open) {
+            dataDb.begin_transaction();
+            open = true;
+            started = SteadyClock::now();
+          }
+          const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
+          if (result == 1) {
+            ++counts.stored;
+            ++in_batch;
+          } else if (result == 0) {
+            ++counts.duplicates;
+          } else {
+            ++counts.errors;
+          }
+          break;
         }
-        const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
-        if (result == 1) {
-          ++counts.stored;
-          ++in_batch;
-        } else if (result == 0) {
-          ++counts.duplicates;
-        } else {
-          ++counts.errors;
-        }
-        break;
       }
+      const std::int64_t done = source.done();
+      progress.dsp_ProgressBar(clamp32(done > 0 ? done : 1), 0);
+      if (open && (in_batch >= options.batch_files || SteadyClock::now() - started >= options.batch_time)) commit();
     }
-    const std::int64_t done = source.done();
-    progress.dsp_ProgressBar(clamp32(done > 0 ? done : 1), 0);
-    if (open && (in_batch >= options.batch_files || SteadyClock::now() - started >= options.batch_time)) commit();
+    commit();
+  } catch (const db::DbError& e) {
+    // A full disk, an I/O error, a file that may not be written: it would come again for every
+    // message, so the run ends here instead of asking once per message (the source is unchanged).
+    if (!ends_ImportRun(e.number())) throw;
+    abandon();
+    ended_by = e;
   }
-  commit();
+  if (ended_by) {
+    counts.ended_by_error = ended_by->number();
+    ui.message(run_Ended_Message(ended_by->description(), dataDb.checkpoint()));
+  }
 
   progress.dsp_ProgressBar(ProgressBar::kFull, 0);
   ui.message(counts_Message(counts));

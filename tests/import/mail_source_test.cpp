@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/database.h"
+#include "db/db_error.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
 #include "import_test_support.h"
@@ -89,8 +92,10 @@ class SourceImportTest : public ::testing::Test {
   }
   void TearDown() override { stopFlag = 0; }
 
-  ImportCounts run(MailSource& source, testing::ScriptedUi& ui, testing::RecordingView& view) {
+  ImportCounts run(MailSource& source, testing::ScriptedUi& ui, testing::RecordingView& view,
+                   const std::function<void(db::Database&)>& before = {}) {
     db::Database db = db::Database::open(data_);
+    if (before) before(db);
     db::RecordSet formats = db.open_record_set(u"format");
     db::RecordSet names = db.open_record_set(u"名称");
     ProgressBar bar(view);
@@ -165,6 +170,31 @@ TEST_F(SourceImportTest, StopEndsTheRunAfterTheCurrentMessageAndTheNextRunComple
   EXPECT_EQ(second.stored + first.stored, 40);
   EXPECT_EQ(second.duplicates, first.stored);
   EXPECT_EQ(stored_mails(data_).size(), 40u);
+}
+
+// A full disk would fail every following message: the run ends at once with the cause, asks
+// nothing, and the data file holds exactly the messages counted as stored.
+TEST_F(SourceImportTest, AFullDiskEndsTheRunAtOnce) {
+  std::string box;
+  for (int n = 1; n <= 60; ++n)
+    box += "From taro@example.jp Fri Mar  5 09:05:00 1999\n" +
+           mail(n % 60, std::string(20000, 'x') + std::to_string(n)) + "\n";
+  const fs::path mbox = folder_.path() / "box.mbox";
+  write_bytes(mbox, box);
+  testing::ScriptedUi ui;
+  testing::RecordingView view;
+  MboxReader reader(mbox);
+  const auto pages = fs::file_size(data_) / 4096 + 40;  // room for a few messages only
+  const ImportCounts counts =
+      run(reader, ui, view, [&](db::Database& db) { db.execute("PRAGMA max_page_count = " + std::to_string(pages)); });
+  EXPECT_EQ(counts.ended_by_error, db::err::kDiskFull);
+  EXPECT_LT(counts.stored, 60);
+  EXPECT_TRUE(ui.questions.empty()) << "asked once per message";
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_NE(ui.messages[0].find(db::describe_error(db::err::kDiskFull)), std::u16string::npos) << u8(ui.messages[0]);
+  EXPECT_EQ(ui.messages[1], counts_Message(counts));
+  EXPECT_EQ(static_cast<std::int32_t>(stored_mails(data_).size()), counts.stored);
+  EXPECT_EQ(read_bytes(mbox), box);
 }
 
 TEST_F(SourceImportTest, BrokenMessagesAreStoredWithWhatCanBeRead) {
