@@ -1,11 +1,12 @@
 // Search timings over a data file of generated mails (bench/mailgen.h):
-//   search_bench --data FILE [--list]
+//   search_bench --data FILE [--list | --rare]
 // runs AND and OR searches of one and three terms of one, two and four characters (kanji, kana,
 // ASCII; common to rare words of the generator's vocabulary), case-insensitive and exact, each
 // timed from the start of the search to the view of the hits opened (run_Search, as the search
 // window runs it), and checks the marks of every search against a plain reading of every record
 // done beforehand. The first search brings the word index up to date (its time and the file's
-// growth are printed). --list also times the result list of 10,000 records.
+// growth are printed). --list also times the result list of 10,000 records. --rare runs only the
+// searches for rare words, one after another, twice.
 // Without --data: Google Benchmark timings of the folding.
 
 #include <benchmark/benchmark.h>
@@ -162,6 +163,49 @@ std::vector<std::int64_t> marked_ids(db::Database& data) {
   return ids;
 }
 
+// Searches for rare words one after another (each one's hits replace the last one's few marks), as
+// a person looks up one thing after another; the marks of these queries are checked in the full run.
+int run_rare_sequence(const std::string& path) {
+  db::Database data = db::Database::open(path);
+  db::RecordSet base = data.open_record_set(u"ログ");
+  NullProgressView view;
+  ProgressBar bar(view);
+  QuietUi ui;
+  std::vector<Query> rare;
+  for (const Query& q : make_queries()) {
+    // Words of two and four characters from the rare end of the vocabulary (two ASCII letters are
+    // still common: left out).
+    const bool rare_rank = q.label.find("rank>=3000") != std::string::npos;
+    const bool long_enough = q.label.find(" 4 char") != std::string::npos ||
+                             (q.label.find(" 2 char") != std::string::npos && q.label.rfind("ASCII", 0) != 0);
+    if (rare_rank && long_enough) rare.push_back(q);
+  }
+  std::printf("%-8s %-6s %-6s %-6s %-40s %-28s %9s %9s\n", "time s", "find", "marks", "settle", "search", "terms",
+              "hits", "changed");
+  for (int round = 0; round < 2; ++round) {
+    for (const Query& q : rare) {
+      auto t = Clock::now();
+      data.connection()->wait_for_checkpoint();
+      const double settle = seconds_since(t);
+      std::u16string sort_text;
+      std::int64_t shown = 0;
+      search::SearchRequest request{q.boxes, q.mode, q.case_sensitive, u"[ID] Asc"};
+      t = Clock::now();
+      const auto outcome = search::run_Search(ui, bar, data, base, request, sort_text, [&] {
+        db::RecordSet v = base.open_record_set();
+        shown = v.record_count();
+        return true;
+      });
+      const double s = seconds_since(t);
+      std::printf("%-8.3f %-6.2f %-6.2f %-6.2f %-40s %-28s %9lld %9lld\n", s, outcome.marks.find_seconds,
+                  outcome.marks.write_seconds, settle, q.label.c_str(), utf8::from_utf16(q.boxes[0]).c_str(),
+                  static_cast<long long>(shown), static_cast<long long>(outcome.marks.written));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 int run_file(const std::string& path, bool list) {
   const auto size_before = fs::file_size(path);
   db::Database data = db::Database::open(path);
@@ -258,13 +302,14 @@ BENCHMARK(BM_FoldText);
 
 int main(int argc, char** argv) {
   std::string data;
-  bool list = false;
+  bool list = false, rare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     if (a == "--list") list = true;
+    if (a == "--rare") rare = true;
   }
-  if (!data.empty()) return run_file(data, list);
+  if (!data.empty()) return rare ? run_rare_sequence(data) : run_file(data, list);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;
