@@ -77,8 +77,9 @@ bool field_text(const db::Statement& s, int column, const db::FieldInfo& field, 
 
 // The postings of one generation while it is read: gram -> its ids as varint differences. Records
 // come in id order, so each list grows at its end; a gram seen again in the same record is
-// dropped by comparing with the list's last id. Open addressing keeps the lookups cheap (a
-// record of a few thousand characters makes twice as many lookups).
+// dropped by comparing with the list's last id. Pairs are found by open addressing, single
+// characters by a table of their own (a record of a few thousand characters makes twice as many
+// lookups).
 class GenerationPostings {
  public:
   GenerationPostings() {
@@ -86,7 +87,6 @@ class GenerationPostings {
     unigrams_.assign(kBoxFields.size() << 16, 0);
   }
 
-  // Single characters, the most frequent grams, go through a table of their own.
   void add_unigram(int field, char16_t c, std::int64_t id) {
     std::uint32_t& n = unigrams_[(static_cast<std::size_t>(field) << 16) | c];
     if (n == 0) {
