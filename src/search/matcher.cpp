@@ -21,6 +21,20 @@ bool contains(std::u16string_view text, std::u16string_view word) {
   return word.size() <= text.size() && text.find(word) != std::u16string_view::npos;
 }
 
+bool is_mark(char16_t c) { return c == 0x3099 || c == 0x309A || c == 0xFF9E || c == 0xFF9F; }
+
+// Folding works character by character except that a voiced mark joins the character before it.
+// So where a text holds the term as typed, its folded form holds the folded term, unless a mark
+// inside the text joins across the term's edge: the term starts with a mark, or ends with a
+// character that a mark after it would join.
+bool found_as_typed_proves_hit(std::u16string_view term) {
+  if (term.empty() || is_mark(term.front())) return false;
+  for (char16_t mark : {u'\u3099', u'\u309A', u'\uFF9E', u'\uFF9F'}) {
+    if (fold_Text(std::u16string{term.back(), mark}).size() != 2) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RecordMatcher::RecordMatcher(const db::TableInfo& table, const Conditions& conditions, std::size_t setsw, int chk_and,
@@ -46,6 +60,10 @@ RecordMatcher::RecordMatcher(const db::TableInfo& table, const Conditions& condi
     t.column = column;
     if (fold_) {
       t.text = fold_Text(c.term);
+      if (columns_[column].stored_as_text && found_as_typed_proves_hit(c.term)) {
+        t.as_typed = utf8::from_utf16(c.term);
+        if (utf8::to_utf16(t.as_typed) != c.term) t.as_typed.clear();  // a lone surrogate has no bytes of its own
+      }
     } else {
       t.text = c.term;
       t.utf8 = utf8::from_utf16(c.term);
@@ -68,6 +86,7 @@ bool RecordMatcher::prepare(const db::Statement& row, int first, int c) {
   if (col.stored_as_text) {
     if (fold_) {
       folded_[c].clear();
+      folded_[c].reserve(row.column_bytes(column).size());
       fold_AppendUtf8(row.column_bytes(column), folded_[c]);
     } else {
       exact_[c].assign(row.column_bytes(column));
@@ -90,7 +109,10 @@ int RecordMatcher::hit(const db::Statement& row, int first) {
   int value = start_value_;
   for (const Term& t : terms_) {
     bool found = false;
-    if (prepare(row, first, t.column)) {
+    if (!t.as_typed.empty() && !row.column_is_null(first + t.column) &&
+        contains(row.column_bytes(first + t.column), t.as_typed)) {
+      found = true;  // the common case, without folding the whole text
+    } else if (prepare(row, first, t.column)) {
       found = fold_ ? contains(folded_[t.column], t.text) : contains(exact_[t.column], t.utf8);
     }
     if (found && or_) return 1;

@@ -33,6 +33,9 @@ class RecordMatcher {
     int column = 0;       // index into columns_
     std::u16string text;  // folded when folding
     std::string utf8;     // exact search on the stored bytes
+    // Folding: the term as typed, when finding it in the stored bytes proves a hit (it neither
+    // starts with a voiced mark nor ends with a character a following mark would join).
+    std::string as_typed;
   };
   struct Column {
     const db::FieldInfo* field = nullptr;

@@ -80,6 +80,28 @@ TEST_F(RunSearchTest, ModesAndFieldsFindTheRightRecords) {
   EXPECT_EQ(base_.filter(), u"[件名] = 'Re: test' AND [差出人] = 'info'");
 }
 
+// The text holds the term exactly as typed, but a voiced mark in the text joins across its edge,
+// so the folded text does not hold it (and the other way round).
+TEST_F(RunSearchTest, TermsTypedAsStoredNextToVoicedMarks) {
+  std::vector<Mail> m(4);
+  m[0].body = u"ｶﾞｲﾄﾞ";       // ガイド
+  m[1].body = u"ｶｲﾄ";         // カイト
+  m[2].body = u"ﾊﾟﾝ";         // パン
+  m[3].body = u"か\u3099き";  // がき, with a combining mark
+  add(m);
+  const struct {
+    std::u16string term;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {u"ｶ", {2}}, {u"ｶﾞ", {1, 4}}, {u"ﾞｲ", {}},  {u"ｲﾄ", {2}},    {u"ｲﾄﾞ", {1}}, {u"ﾊ", {}},
+      {u"ﾟﾝ", {}}, {u"ﾝ", {3}},     {u"か", {2}}, {u"が", {1, 4}}, {u"き", {4}},  {u"\u3099き", {}},
+  };
+  for (const auto& c : cases) {
+    search(box(0, c.term), Mode::And);
+    EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(c.term);
+  }
+}
+
 TEST_F(RunSearchTest, RefusedDateKeepsTheViewAndShowsTheCriteria) {
   add(sample_mails());
   search(box(1, u"会議"), Mode::And);
