@@ -97,22 +97,27 @@ std::u16string fold_Text(std::u16string_view text) {
 
 void fold_AppendUtf8(std::string_view utf8, std::u16string& out) {
   const auto& to = table().to;
+  // Every byte gives at most one UTF-16 unit (a 4-byte sequence gives two), so the room is known
+  // beforehand and the loop writes through a pointer (this runs over every candidate's text).
   const std::size_t start = out.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* end = p + utf8.size();
-  auto push = [&](char16_t c) {
-    if ((is_voiced_mark(c) || is_semi_voiced_mark(c)) && out.size() > start) {
-      if (char16_t v = voiced(out.back(), is_semi_voiced_mark(c))) {
-        out.back() = v;
+  out.resize(start + utf8.size());
+  char16_t* const first = out.data() + start;
+  char16_t* o = first;
+  const auto push = [&](char16_t c) {
+    if ((is_voiced_mark(c) || is_semi_voiced_mark(c)) && o > first) {
+      if (char16_t v = voiced(o[-1], is_semi_voiced_mark(c))) {
+        o[-1] = v;
         return;
       }
     }
-    out.push_back(to[c]);
+    *o++ = to[c];
   };
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
   while (p < end) {
     const unsigned char b = *p;
     if (b < 0x80) {
-      out.push_back(to[b]);
+      *o++ = to[b];
       ++p;
     } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
       push(static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)));
@@ -120,7 +125,7 @@ void fold_AppendUtf8(std::string_view utf8, std::u16string& out) {
     } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
       const std::uint32_t c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
       if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) {
-        out.push_back(0xFFFD);
+        *o++ = 0xFFFD;
       } else {
         push(static_cast<char16_t>(c));
       }
@@ -129,17 +134,18 @@ void fold_AppendUtf8(std::string_view utf8, std::u16string& out) {
                (p[3] & 0xC0) == 0x80) {
       const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
       if (c < 0x10000 || c > 0x10FFFF) {
-        out.push_back(0xFFFD);
+        *o++ = 0xFFFD;
       } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
       }
       p += 4;
     } else {
-      out.push_back(0xFFFD);
+      *o++ = 0xFFFD;
       ++p;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 }  // namespace kel::search
