@@ -307,16 +307,20 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
       ended_by = e;
     }
   }
+  finish_ImportRun(progress, ui, dataDb, logSet, counts, ended_by ? &*ended_by : nullptr);
+  return counts;
+}
+
+void finish_ImportRun(ProgressBar& progress, UserInterface& ui, db::Database& dataDb, db::RecordSet& logSet,
+                      ImportCounts& counts, const db::DbError* ended_by) {
   if (ended_by) {
     counts.ended_by_error = ended_by->number();
     ui.message(run_Ended_Message(ended_by->description(), dataDb.checkpoint()));
   }
-
   progress.dsp_ProgressBar(ProgressBar::kFull, 0);
   ui.message(counts_Message(counts));
   logSet.close();
   progress.dsp_ProgressBar(ProgressBar::kEnd, 0);
-  return counts;
 }
 
 std::optional<ImportCounts> run_ImportCommand(ProgressBar& progress, UserInterface& ui, db::Database* dataDb,

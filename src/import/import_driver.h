@@ -39,6 +39,7 @@
 
 #include "core/user_interface.h"
 #include "db/database.h"
+#include "db/db_error.h"
 #include "db/record_set.h"
 #include "import/import_format.h"
 #include "import/progress.h"
@@ -75,6 +76,11 @@ struct ImportOptions {
 // The message of a run that an engine error ended at once: the cause, and whether the data file
 // could be made whole on its own (the final checkpoint).
 std::u16string run_Ended_Message(const std::u16string& description, bool data_file_whole);
+// The end of an import run (folder, mbox or maildir): the error that ended it at once, if any
+// (counts.ended_by_error set, run_Ended_Message after a checkpoint), the full bar, the counts
+// message, the log record set closed, the panel hidden.
+void finish_ImportRun(ProgressBar& progress, UserInterface& ui, db::Database& dataDb, db::RecordSet& logSet,
+                      ImportCounts& counts, const db::DbError* ended_by);
 inline constexpr std::u16string_view kLockWaitText = u"他のプログラムがデータファイルを使用中です。待っています…";
 
 // Reads the current row of the format set. Throws db::DbError for a missing column.

@@ -119,15 +119,7 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
     abandon();
     ended_by = e;
   }
-  if (ended_by) {
-    counts.ended_by_error = ended_by->number();
-    ui.message(run_Ended_Message(ended_by->description(), dataDb.checkpoint()));
-  }
-
-  progress.dsp_ProgressBar(ProgressBar::kFull, 0);
-  ui.message(counts_Message(counts));
-  logSet.close();
-  progress.dsp_ProgressBar(ProgressBar::kEnd, 0);
+  finish_ImportRun(progress, ui, dataDb, logSet, counts, ended_by ? &*ended_by : nullptr);
   return counts;
 }
 

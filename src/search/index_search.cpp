@@ -92,6 +92,13 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
   return out;
 }
 
+// The highest record id and the number of records of "ログ".
+std::pair<std::int64_t, std::int64_t> record_Extent(db::Connection& c) {
+  db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0), count(*) FROM " + c.table(u"ログ")->quoted_name);
+  if (!s.step()) return {0, 0};
+  return {s.column_int64(0), s.column_int64(1)};
+}
+
 int box_field(std::u16string_view name) {
   for (std::size_t j = 0; j < kBoxFields.size(); ++j)
     if (kBoxFields[j] == name) return static_cast<int>(j);
@@ -110,14 +117,7 @@ bool keep_IndexCurrent(ProgressBar& frm, db::Database& data) {
   if (c.read_only()) return true;
   try {
     const IndexState state = read_IndexState(c);
-    std::int64_t max_id = 0, count = 0;
-    {
-      db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0), count(*) FROM " + c.table(u"ログ")->quoted_name);
-      if (s.step()) {
-        max_id = s.column_int64(0);
-        count = s.column_int64(1);
-      }
-    }
+    const auto [max_id, count] = record_Extent(c);
     if (!state.present && count < index_Policy().min_records) return true;
     const std::int64_t pending = state.present ? max_id - state.indexed_to : max_id;
     if (pending <= 0) return true;
@@ -167,14 +167,7 @@ std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyo
   }
   if (!any_term) return std::nullopt;
 
-  std::int64_t max_id = 0, count = 0;
-  {
-    db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0), count(*) FROM " + table->quoted_name);
-    if (s.step()) {
-      max_id = s.column_int64(0);
-      count = s.column_int64(1);
-    }
-  }
+  const auto [max_id, count] = record_Extent(c);
   const IndexPolicy& policy = index_Policy();
   if (count < policy.min_records) return std::nullopt;
   IndexState state = read_IndexState(c);
