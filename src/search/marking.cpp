@@ -48,6 +48,7 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
   const std::string flg = db::quote_identifier(u"Flg");
   MarkCounts counts;
   IdList marked;
+  IdList odd;  // marked, but not with the value the search writes (1): set from outside
   std::int64_t total = 0, min_id = 0, max_id = 0;
   {
     db::Statement s =
@@ -58,10 +59,14 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
       max_id = s.column_int64(2);
     }
     // Two ranges, so that the engine reads them from the index of the mark (when the file has it).
-    db::Statement m =
-        c.prepare("SELECT rowid FROM " + table->quoted_name + " WHERE " + flg + " > 0 OR " + flg + " < 0");
-    while (m.step()) marked.push_back(m.column_int64(0));
+    db::Statement m = c.prepare("SELECT rowid, " + flg + " IS NOT 1 FROM " + table->quoted_name + " WHERE " + flg +
+                                " > 0 OR " + flg + " < 0");
+    while (m.step()) {
+      marked.push_back(m.column_int64(0));
+      if (m.column_int64(1) != 0) odd.push_back(m.column_int64(0));
+    }
     std::sort(marked.begin(), marked.end());
+    std::sort(odd.begin(), odd.end());
   }
   std::vector<std::pair<std::int64_t, int>> changes;
   {
@@ -72,6 +77,8 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
       } else if (i == hits.size() || marked[j] < hits[i]) {
         changes.emplace_back(marked[j++], 0);
       } else {
+        // A hit whose mark is another true value (-1, 2) gets the 1 that the filter of the hits asks for.
+        if (std::binary_search(odd.begin(), odd.end(), hits[i])) changes.emplace_back(hits[i], 1);
         ++i;
         ++j;
       }
@@ -162,7 +169,11 @@ MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jy
   const int flg = table->schema.find(u"Flg");
   if (flg < 0) db::throw_error(db::err::kItemNotFound, u"Flg");
 
-  std::string sql = "SELECT rowid, " + db::quote_identifier(u"Flg");
+  // The mark as 0 or 1; any other true value (-1, 2, set from outside) as -1, which differs from
+  // both hit values, so that it is rewritten as the filter of the hits ([Flg] = true, 1) needs it.
+  const std::string flg_sql = db::quote_identifier(u"Flg");
+  std::string sql = "SELECT rowid, CASE WHEN " + flg_sql + " IS NULL OR " + flg_sql + " = 0 THEN 0 WHEN " + flg_sql +
+                    " = 1 THEN 1 ELSE -1 END";
   if (matcher.column_count() > 0) sql += ", " + matcher.select_list();
   sql += " FROM " + table->quoted_name + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
   const std::string update =
@@ -186,7 +197,7 @@ MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jy
         while (s.step()) {
           ++rows;
           after = s.column_int64(0);
-          const int mark = s.column_int64(1) != 0 ? 1 : 0;
+          const int mark = static_cast<int>(s.column_int64(1));
           const int value = matcher.hit(s, 2);
           counts.hits += value;
           if (value != mark) changes.emplace_back(after, value);

@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 #include "jcode/utf8.h"
+#include "search/index_search.h"
 #include "search/marking.h"
 #include "search/run_search.h"
 #include "search_fixture.h"
@@ -149,6 +150,36 @@ TEST_F(RunSearchTest, MarksAreWrittenOnlyWhereTheyChange) {
   EXPECT_EQ(out.marks.written, 2);
   EXPECT_EQ(sqlite3_total_changes(handle), changes + 2);
   EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 0, 0}));
+}
+
+// Marks set from outside as another true value (-1 as older files keep it, 2) are rewritten as
+// 1 or 0, so that the hits view ([Flg] = true) shows exactly the hits; by the plain scan and by the
+// word index.
+TEST_F(RunSearchTest, MarksOfOtherTrueValuesAreRewritten) {
+  add(sample_mails());
+  db::Connection& c = *data_.connection();
+  const IndexPolicy saved = index_Policy();
+  const struct {
+    const char* how;
+    IndexPolicy policy;
+  } passes[] = {{"scan", saved}, {"index", {0, 40, 37}}};
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.how);
+    index_Policy() = pass.policy;
+    // ID 1: no hit; 2, 4, 5: hits ("info" in 差出人).
+    c.exec(
+        "UPDATE \"ログ\" SET \"Flg\" = CASE ID WHEN 1 THEN -1 WHEN 2 THEN -1 WHEN 3 THEN 0 WHEN 4 THEN 2 ELSE 1 END");
+    c.note_change();
+    SearchOutcome out = search(box(2, u"info"), Mode::Or);
+    EXPECT_EQ(out.marks.hits, 3);
+    EXPECT_EQ(out.marks.written, 3);
+    EXPECT_EQ(view_ids(), (std::vector<std::int64_t>{2, 4, 5}));
+    std::vector<std::int64_t> stored;
+    db::Statement s = c.prepare("SELECT \"Flg\" FROM \"ログ\" ORDER BY ID");
+    while (s.step()) stored.push_back(s.column_int64(0));
+    EXPECT_EQ(stored, (std::vector<std::int64_t>{0, 1, 0, 1, 1}));
+  }
+  index_Policy() = saved;
 }
 
 TEST_F(RunSearchTest, StopEndsThePassWithTheFilterStillApplied) {
