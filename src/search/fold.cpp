@@ -74,6 +74,10 @@ char16_t voiced(char16_t k, bool semi) {
 
 char16_t fold_Char(char16_t c) { return table().to[c]; }
 
+int fold_MarkKind(char16_t c) { return is_voiced_mark(c) ? 1 : is_semi_voiced_mark(c) ? 2 : 0; }
+
+char16_t fold_Voiced(char16_t folded, int kind) { return kind == 0 ? 0 : voiced(folded, kind == 2); }
+
 void fold_Append(std::u16string_view text, std::u16string& out) {
   // A voiced mark never joins with what `out` held before this text.
   const std::size_t start = out.size();

@@ -19,6 +19,12 @@ namespace kel::search {
 // The folded form of one character alone (no voiced-mark joining).
 char16_t fold_Char(char16_t c);
 
+// A voiced mark (ﾞ, U+3099) or semi-voiced mark (ﾟ, U+309A): 1 voiced, 2 semi-voiced, 0 neither.
+int fold_MarkKind(char16_t c);
+// The voiced (kind 1) or semi-voiced (kind 2) form of a folded character that a mark after it
+// joins with, or 0 when the mark stays a character of its own.
+char16_t fold_Voiced(char16_t folded, int kind);
+
 // The folded form of a text.
 std::u16string fold_Text(std::u16string_view text);
 // Appends the folded form of `text` to `out`.

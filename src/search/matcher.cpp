@@ -64,6 +64,10 @@ RecordMatcher::RecordMatcher(const db::TableInfo& table, const Conditions& condi
         t.as_typed = utf8::from_utf16(c.term);
         if (utf8::to_utf16(t.as_typed) != c.term) t.as_typed.clear();  // a lone surrogate has no bytes of its own
       }
+      if (columns_[column].stored_as_text) {
+        auto finder = std::make_shared<const FoldedFinder>(t.text);
+        if (finder->usable()) t.finder = std::move(finder);
+      }
     } else {
       t.text = c.term;
       t.utf8 = utf8::from_utf16(c.term);
@@ -112,6 +116,9 @@ int RecordMatcher::hit(const db::Statement& row, int first) {
     if (!t.as_typed.empty() && !row.column_is_null(first + t.column) &&
         contains(row.column_bytes(first + t.column), t.as_typed)) {
       found = true;  // the common case, without folding the whole text
+    } else if (t.finder) {
+      const int column = first + t.column;
+      found = !row.column_is_null(column) && t.finder->found_in(row.column_bytes(column));
     } else if (prepare(row, first, t.column)) {
       found = fold_ ? contains(folded_[t.column], t.text) : contains(exact_[t.column], t.utf8);
     }

@@ -3,12 +3,14 @@
 // AND / OR evaluation over the field texts of a row read by SQL.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.h"
 #include "search/conditions.h"
+#include "search/folded_find.h"
 
 namespace kel::search {
 
@@ -36,6 +38,8 @@ class RecordMatcher {
     // Folding: the term as typed, when finding it in the stored bytes proves a hit (it neither
     // starts with a voiced mark nor ends with a character a following mark would join).
     std::string as_typed;
+    // Folding, a field stored as text: finds the folded term in the stored bytes (when usable).
+    std::shared_ptr<const FoldedFinder> finder;
   };
   struct Column {
     const db::FieldInfo* field = nullptr;
