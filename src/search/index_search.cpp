@@ -27,13 +27,21 @@ IdList subtract(const IdList& a, const IdList& b) {
   return out;
 }
 
-// How many characters fold to each character (a character only itself folds to counts 1).
+// How many characters fold to each character (a character only itself folds to counts 1). A voiced
+// kana that a mark joins to (ワﾞ -> ヷ) counts once more for the character it is joined from, so
+// that it is not taken for one that only an exact occurrence of itself folds to.
 struct Preimages {
   std::vector<std::uint8_t> count = std::vector<std::uint8_t>(0x10000, 0);
   Preimages() {
+    const auto bump = [this](char16_t c) {
+      if (count[c] < 255) ++count[c];
+    };
+    for (std::uint32_t c = 0; c < 0x10000; ++c) bump(fold_Char(static_cast<char16_t>(c)));
     for (std::uint32_t c = 0; c < 0x10000; ++c) {
-      auto& n = count[fold_Char(static_cast<char16_t>(c))];
-      if (n < 255) ++n;
+      for (char16_t mark : {u'\uFF9E', u'\uFF9F'}) {
+        const std::u16string joined = fold_Text(std::u16string{static_cast<char16_t>(c), mark});
+        if (joined.size() == 1) bump(joined[0]);
+      }
     }
   }
 };

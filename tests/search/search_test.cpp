@@ -82,25 +82,39 @@ TEST_F(RunSearchTest, ModesAndFieldsFindTheRightRecords) {
 }
 
 // The text holds the term exactly as typed, but a voiced mark in the text joins across its edge,
-// so the folded text does not hold it (and the other way round).
+// so the folded text does not hold it (and the other way round); by the plain scan and by the word
+// index.
 TEST_F(RunSearchTest, TermsTypedAsStoredNextToVoicedMarks) {
-  std::vector<Mail> m(4);
+  std::vector<Mail> m(5);
   m[0].body = u"ｶﾞｲﾄﾞ";       // ガイド
   m[1].body = u"ｶｲﾄ";         // カイト
   m[2].body = u"ﾊﾟﾝ";         // パン
   m[3].body = u"か\u3099き";  // がき, with a combining mark
+  m[4].body = u"ﾜﾞｲﾔ";        // ヷイヤ: the joined kana has no hiragana of its own
   add(m);
   const struct {
     std::u16string term;
     std::vector<std::int64_t> ids;
+    bool case_sensitive = false;
   } cases[] = {
-      {u"ｶ", {2}}, {u"ｶﾞ", {1, 4}}, {u"ﾞｲ", {}},  {u"ｲﾄ", {2}},    {u"ｲﾄﾞ", {1}}, {u"ﾊ", {}},
-      {u"ﾟﾝ", {}}, {u"ﾝ", {3}},     {u"か", {2}}, {u"が", {1, 4}}, {u"き", {4}},  {u"\u3099き", {}},
+      {u"ｶ", {2}},  {u"ｶﾞ", {1, 4}},   {u"ﾞｲ", {}},         {u"ｲﾄ", {2}},       {u"ｲﾄﾞ", {1}},     {u"ﾊ", {}},
+      {u"ﾟﾝ", {}},  {u"ﾝ", {3}},       {u"か", {2}},        {u"が", {1, 4}},    {u"き", {4}},      {u"\u3099き", {}},
+      {u"ヷ", {5}}, {u"ヷ", {}, true}, {u"ヷイ", {}, true}, {u"ﾜﾞ", {5}, true}, {u"ガ", {}, true},
   };
-  for (const auto& c : cases) {
-    search(box(0, c.term), Mode::And);
-    EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(c.term);
+  const IndexPolicy saved = index_Policy();
+  const struct {
+    const char* how;
+    IndexPolicy policy;
+  } passes[] = {{"scan", saved}, {"index", {0, 40, 37}}};
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.how);
+    index_Policy() = pass.policy;
+    for (const auto& c : cases) {
+      search(box(0, c.term), Mode::And, c.case_sensitive);
+      EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(c.term) << (c.case_sensitive ? " (case)" : "");
+    }
   }
+  index_Policy() = saved;
 }
 
 TEST_F(RunSearchTest, RefusedDateKeepsTheViewAndShowsTheCriteria) {
