@@ -77,6 +77,61 @@ TEST_F(SearchWindowTest, LabelClickFocusesItsBox) {
   }
 }
 
+TEST_F(SearchWindowTest, TabGoesThroughTheBoxesRowByRow) {
+  KensakuFrm* w = open_window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  // The window opens with the focus in 差出人, the box at the top left.
+  EXPECT_TRUE(w->Text1(2)->hasFocus());
+  // Then 件名, 日時, 宛先 and 内容 before the check box.
+  const std::vector<QWidget*> order = {w->Text1(1), w->Text1(3), w->Text1(4), w->Text1(0), w->Check1()};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
+  }
+}
+
+TEST_F(SearchWindowTest, TheSearchWindowKeepsItsFocusAndOwnsItsMessages) {
+  KensakuFrm* w = open_window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  // A clicked button keeps the focus although the run disables it meanwhile.
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  QTest::mouseClick(w->SSCommand1(), Qt::LeftButton);
+  EXPECT_EQ(position(), QStringLiteral("1/2"));
+  EXPECT_TRUE(w->SSCommand1()->hasFocus());
+
+  // The criteria message of a search given here belongs to the search window, and the focus comes
+  // back here afterwards, not into the record view behind it, though the window manager handed it
+  // to the main window while the message was open.
+  QWidget* owner_meanwhile = nullptr;
+  script_.on_shown = [&](const ShownDialog&) {
+    owner_meanwhile = log()->dialogs().owner();
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame(); }));
+  };
+  w->Option1(2)->setChecked(true);
+  w->Text1(1)->clear();
+  w->Text1(3)->setText(QStringLiteral("abc"));
+  w->Text1(3)->setFocus();
+  press_key(w->Text1(3), Qt::Key_Return);
+  ASSERT_EQ(script_.messages().size(), 1u);
+  EXPECT_EQ(owner_meanwhile, w);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+  EXPECT_EQ(QApplication::focusWidget(), w->Text1(3));
+  // Afterwards the main window's own commands ask over the main window again.
+  EXPECT_EQ(log()->dialogs().owner(), log());
+}
+
+TEST_F(SearchWindowTest, BoxesTakeChangedColoursWhenTheMainWindowApplies) {
+  KensakuFrm* w = open_window();
+  log()->display().colours[kAreaSearch].colour = 0xC0FFC0;               // light green
+  log()->display().colours[kAreaCount + kAreaSearch].colour = 0x800000;  // navy
+  log()->activate();                                                     // as after the options window
+  EXPECT_EQ(w->Text1(4)->palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
+  EXPECT_EQ(w->Text1(4)->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+}
+
 TEST_F(SearchWindowTest, EnterSearchesAndTheViewShowsTheHits) {
   KensakuFrm* w = open_window();
   w->Text1(1)->setText(QStringLiteral("見積書"));

@@ -32,6 +32,7 @@
 #include "ui/browser/shared_state.h"
 #include "ui/browser/twips.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/search/kensaku_frm.h"
 
 namespace kel::ui {
 
@@ -375,6 +376,7 @@ void LogWindow::apply_Display() {
   bodyView_->setPalette(selection);
   set_colours(dataSheet_, background, text);
   for (FieldBox* box : fieldBoxes_) set_colours(box, background, text);
+  if (kensakuFrm_) kensakuFrm_->apply_Colours(display_);
   resultBackColour = display_.background(kAreaResult);
   resultTextColour = display_.text_colour(kAreaResult);
   fontSizes_ = {display_.numbers[kFontLarge], display_.numbers[kFontMedium], display_.numbers[kFontSmall]};

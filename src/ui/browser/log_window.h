@@ -145,8 +145,9 @@ class LogWindow : public QWidget {
   // A command handed over by the search window: 1 run_Search, 5 一覧表示, 7 clearing.
   void run_PendingSearchCommand(int code);
   void run_Search();
-  void clear_Search();  // 検索条件クリアー(&C): refused while a long run goes on
-  void list_Command();  // 一覧表示(&V): the result list to the clipboard and into a window
+  void clear_Search();     // 検索条件クリアー(&C): refused while a long run goes on
+  void list_Command();     // 一覧表示(&V): the result list to the clipboard and into a window
+  bool show_ResultList();  // list_Command's work; true when the list window was shown
   KensakuFrm* search_window() const;
   QWidget* result_window() const;
 

@@ -88,6 +88,7 @@ class Dialogs : public UserInterface {
   explicit Dialogs(QWidget* owner = nullptr) : owner_(owner) {}
 
   void set_owner(QWidget* owner) { owner_ = owner; }
+  QWidget* owner() const { return owner_; }
 
   void message(const std::u16string& text, MessageIcon icon = MessageIcon::None) override;
   Answer question(const std::u16string& text, Answer default_answer = Answer::Yes,

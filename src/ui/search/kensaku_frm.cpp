@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -41,7 +42,9 @@ KensakuFrm::KensakuFrm(QWidget* frame, std::function<void(int)> run_command)
   frame_box_ = new QGroupBox(QStringLiteral("　条  件　"), this);
   frame_box_->setObjectName(QStringLiteral("Frame1"));
   frame_box_->setGeometry(px(90), px(120), px(6525), px(1290));
-  for (int j = 0; j < 5; ++j) {
+  // Made in the order Tab visits them, rows top to bottom and left to right: 差出人, 件名, 日時,
+  // 宛先, 内容; the first of them has the focus when the window opens.
+  for (int j : {2, 1, 3, 4, 0}) {
     const BoxPlace& b = kBoxes[j];
     auto* label = new QLabel(QString::fromStdU16String(std::u16string(search::kBoxFields[static_cast<std::size_t>(j)])),
                              frame_box_);
@@ -56,11 +59,6 @@ KensakuFrm::KensakuFrm(QWidget* frame, std::function<void(int)> run_command)
     label_[static_cast<std::size_t>(j)] = label;
     text_[static_cast<std::size_t>(j)] = box;
   }
-  // Tab order: the boxes top to bottom, left to right.
-  setTabOrder(text_[2], text_[1]);
-  setTabOrder(text_[1], text_[3]);
-  setTabOrder(text_[3], text_[4]);
-  setTabOrder(text_[4], text_[0]);
 
   check_ = new QCheckBox(QStringLiteral("大文字小文字を区別する"), this);
   check_->setObjectName(QStringLiteral("Check1"));
@@ -127,7 +125,11 @@ bool KensakuFrm::case_sensitive() const { return check_->isChecked(); }
 
 void KensakuFrm::hand_Over(std::int16_t code) {
   pending_ = code;
+  // The run disables the buttons, which takes the focus from a clicked one; the person goes on
+  // where they were.
+  const QPointer<QWidget> had_focus = focusWidget();
   if (run_command_) run_command_(code);
+  if (had_focus && had_focus->isEnabled() && had_focus->isVisible()) had_focus->setFocus(Qt::OtherFocusReason);
 }
 
 bool KensakuFrm::eventFilter(QObject* watched, QEvent* event) {

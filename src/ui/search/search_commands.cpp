@@ -36,12 +36,12 @@ QWidget* LogWindow::result_window() const { return resultWindow_.data(); }
 void LogWindow::menu_kenskau_Click() {
   if (!kensakuFrm_) {
     kensakuFrm_ = new KensakuFrm(window(), [this](int code) { run_PendingSearchCommand(code); });
-    kensakuFrm_->apply_Colours(display_);
     for (QWidget* button :
          {static_cast<QWidget*>(kensakuFrm_->SSCommand1()), static_cast<QWidget*>(kensakuFrm_->SSCommand5()),
           static_cast<QWidget*>(kensakuFrm_->SSCommand7())})
       block_DuringLongRun(button);
   }
+  kensakuFrm_->apply_Colours(display_);  // colours changed in the options meanwhile show now
   kensakuFrm_->show();
   kensakuFrm_->place_Centred(window());
   kensakuFrm_->raise();
@@ -49,16 +49,34 @@ void LogWindow::menu_kenskau_Click() {
 }
 
 void LogWindow::run_PendingSearchCommand(int code) {
+  // Messages and questions of a command given in the search window belong to that window, and
+  // afterwards the focus goes back to it (unless the list window opened): a window manager gives
+  // it to the main window instead, whose record view would take the next keys into the mail on
+  // show.
+  QWidget* const owner = dialogs_.owner();
+  QMetaObject::Connection closed;
+  if (kensakuFrm_) {
+    dialogs_.set_owner(kensakuFrm_);
+    // Closed while the run lets events through: later messages go to the main window again.
+    closed = connect(kensakuFrm_, &QObject::destroyed, this, [this, owner] { dialogs_.set_owner(owner); });
+  }
+  bool listed = false;
   switch (code) {
     case 1:
-      return run_Search();
+      run_Search();
+      break;
     case 5:
-      return list_Command();
+      listed = show_ResultList();
+      break;
     case 7:
-      return clear_Search();
+      clear_Search();
+      break;
     default:
-      return;
+      break;
   }
+  disconnect(closed);
+  dialogs_.set_owner(owner);
+  if (kensakuFrm_ && kensakuFrm_->isVisible() && !listed) kensakuFrm_->activateWindow();
 }
 
 void LogWindow::run_Search() {
@@ -87,17 +105,20 @@ void LogWindow::clear_Search() {
   clear_SearchConditions();
 }
 
-void LogWindow::list_Command() {
-  if (long_run_active() || !session_->is_open()) return;
+void LogWindow::list_Command() { show_ResultList(); }
+
+bool LogWindow::show_ResultList() {
+  if (long_run_active() || !session_->is_open()) return false;
   validate();
   std::optional<std::u16string> text;
   {
     LongRunGuard run(*this);
     text = search::run_ResultList(dialogs_, *progressBar_, session_->files.baseSet(), display_);
   }
-  if (!text) return;
+  if (!text) return false;
   // The list reaches the clipboard and the text editor window, which takes it from there.
   resultWindow_ = show_Text(display_, window(), platform_text(*text));
+  return true;
 }
 
 }  // namespace kel::ui
