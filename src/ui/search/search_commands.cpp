@@ -15,6 +15,7 @@
 #include "ui/browser/wait_cursor.h"
 #include "ui/editor/editor_window.h"
 #include "ui/search/kensaku_frm.h"
+#include "ui/shell/task_bar.h"
 
 namespace kel::ui {
 namespace {
@@ -36,6 +37,7 @@ QWidget* LogWindow::result_window() const { return resultWindow_.data(); }
 void LogWindow::menu_kenskau_Click() {
   if (!kensakuFrm_) {
     kensakuFrm_ = new KensakuFrm(window(), [this](int code) { run_PendingSearchCommand(code); });
+    keep_OffTaskBar(kensakuFrm_);
     for (QWidget* button :
          {static_cast<QWidget*>(kensakuFrm_->SSCommand1()), static_cast<QWidget*>(kensakuFrm_->SSCommand5()),
           static_cast<QWidget*>(kensakuFrm_->SSCommand7())})
