@@ -123,6 +123,30 @@ TEST_F(SearchWindowTest, TheSearchWindowKeepsItsFocusAndOwnsItsMessages) {
   EXPECT_EQ(log()->dialogs().owner(), log());
 }
 
+TEST_F(SearchWindowTest, AccessKeysPressTheButtonsNotTheMainMenus) {
+  KensakuFrm* w = open_window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+  w->Text1(1)->setFocus();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  // Alt+F: 検索開始(&F), not the main window's ファイル(&F) menu.
+  QTest::keyClick(w->Text1(1), Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(position(), QStringLiteral("1/2"));
+  // Alt+V: 検索結果一覧(&V), not the 表示(&V) menu.
+  QTest::keyClick(w->Text1(1), Qt::Key_V, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(w->pendingSearchCommand(), 5);
+  EXPECT_NE(log()->result_window(), nullptr);
+  // Alt+C: 条件ｸﾘｱ(&C), also while a button has the focus.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+  w->Check1()->setFocus();
+  QTest::keyClick(w->Check1(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(w->Text1(1)->text().isEmpty());
+  EXPECT_EQ(position(), QStringLiteral("1/5"));
+}
+
 TEST_F(SearchWindowTest, BoxesTakeChangedColoursWhenTheMainWindowApplies) {
   KensakuFrm* w = open_window();
   log()->display().colours[kAreaSearch].colour = 0xC0FFC0;               // light green

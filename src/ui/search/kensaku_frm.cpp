@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -130,6 +131,28 @@ void KensakuFrm::hand_Over(std::int16_t code) {
   const QPointer<QWidget> had_focus = focusWidget();
   if (run_command_) run_command_(code);
   if (had_focus && had_focus->isEnabled() && had_focus->isVisible()) had_focus->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* KensakuFrm::button_ForAccessKey(const QKeyEvent& key) const {
+  if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return nullptr;
+  const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key())));
+  for (QPushButton* button : {start_, list_, clear_})
+    if (QKeySequence::mnemonic(button->text()) == pressed) return button;
+  return nullptr;
+}
+
+bool KensakuFrm::event(QEvent* event) {
+  // The buttons' access keys belong to this window: without taking them here first, the frame's
+  // menu bar, whose shortcuts a tool window shares, opens its ファイル(&F) or 表示(&V) menu.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (QPushButton* button = button_ForAccessKey(*key)) {
+      key->accept();
+      if (event->type() == QEvent::KeyPress && button->isEnabled()) button->click();
+      return true;
+    }
+  }
+  return QWidget::event(event);
 }
 
 bool KensakuFrm::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,11 +50,14 @@ class KensakuFrm : public QWidget {
   std::int16_t pendingSearchCommand() const { return pending_; }
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void hand_Over(std::int16_t code);
+  // The button whose access key (Alt + its underlined letter) the key event is, or null.
+  QPushButton* button_ForAccessKey(const QKeyEvent& key) const;
 
   std::function<void(int)> run_command_;
   std::int16_t pending_ = 0;
