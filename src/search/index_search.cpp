@@ -1,7 +1,10 @@
 #include "search/index_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "db/connection.h"
 #include "db/db_error.h"
@@ -111,6 +114,79 @@ int box_field(std::u16string_view name) {
   for (std::size_t j = 0; j < kBoxFields.size(); ++j)
     if (kBoxFields[j] == name) return static_cast<int>(j);
   return -1;
+}
+
+// Reads the records `ids[first, last)` through `c` and adds the hits to `found`. `stop()` is asked
+// every few thousand records; false when it said stop.
+bool read_Range(db::Connection& c, const db::TableInfo& table, RecordMatcher& matcher, const std::int64_t* first,
+                const std::int64_t* last, IdList& found, const std::function<bool()>& stop) {
+  const std::string columns = matcher.column_count() > 0 ? matcher.select_list() : std::string("rowid");
+  db::Statement one = c.prepare("SELECT " + columns + " FROM " + table.quoted_name + " WHERE rowid = ?1");
+  std::size_t n = 0;
+  for (const std::int64_t* id = first; id != last; ++id) {
+    sqlite3_reset(one.handle());
+    sqlite3_bind_int64(one.handle(), 1, *id);
+    const int rc = sqlite3_step(one.handle());
+    if (rc == SQLITE_ROW) {
+      if (matcher.hit(one, 0) == 1) found.push_back(*id);
+    } else if (rc != SQLITE_DONE) {
+      c.fail(sqlite3_errcode(c.handle()));
+    }
+    if (++n % 4096 == 0 && stop()) return false;
+  }
+  return true;
+}
+
+// The hits among `ids` (sorted), read record by record; nullopt when STOP was pressed. A long list
+// is read by two threads: the second half over a read-only connection of its own (a connection
+// stays in one thread), when the file is not in the middle of a transaction whose changes only
+// this connection sees. Should the second connection fail, this thread reads that half too.
+std::optional<IdList> read_Hits(db::Database& data, RecordMatcher& matcher, const IdList& ids,
+                                const EventHook& events) {
+  db::Connection& c = *data.connection();
+  const auto table = c.table(u"ログ");
+  const auto stop_here = [&] { return events && events(); };
+  const std::int64_t* begin = ids.data();
+  const std::int64_t* end = begin + ids.size();
+  IdList found;
+  const bool two = static_cast<std::int64_t>(ids.size()) >= index_Policy().two_threads_from && !data.in_transaction() &&
+                   !c.path().empty() && std::thread::hardware_concurrency() >= 2;
+  if (!two) {
+    if (!read_Range(c, *table, matcher, begin, end, found, stop_here)) return std::nullopt;
+    return found;
+  }
+  const std::int64_t* middle = begin + ids.size() / 2;
+  IdList second;
+  std::atomic<bool> cancel{false};
+  bool second_done = false;
+  RecordMatcher second_matcher = matcher;  // its own state for the row it stands on
+  std::thread worker([&] {
+    try {
+      auto own = db::Connection::open(c.path(), true);
+      const auto own_table = own->table(u"ログ");
+      IdList part;
+      if (read_Range(*own, *own_table, second_matcher, middle, end, part, [&] { return cancel.load(); })) {
+        second = std::move(part);
+        second_done = true;
+      }
+    } catch (...) {
+      // Left to this thread below.
+    }
+  });
+  bool going_on = true;
+  try {
+    going_on = read_Range(c, *table, matcher, begin, middle, found, stop_here);
+  } catch (...) {
+    cancel = true;
+    worker.join();
+    throw;
+  }
+  if (!going_on) cancel = true;
+  worker.join();
+  if (!going_on) return std::nullopt;
+  if (!second_done && !read_Range(c, *table, matcher, middle, end, second, stop_here)) return std::nullopt;
+  found.insert(found.end(), second.begin(), second.end());
+  return found;
 }
 
 }  // namespace
@@ -235,26 +311,13 @@ std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyo
   to_read = unite(to_read, dirty);
 
   RecordMatcher matcher(*table, jyouken, setsw, chk_and, chk_or, fold);
-  const std::string columns = matcher.column_count() > 0 ? matcher.select_list() : std::string("rowid");
   {
-    db::Statement one = c.prepare("SELECT " + columns + " FROM " + table->quoted_name + " WHERE rowid = ?1");
-    std::size_t n = 0;
-    IdList found;
-    for (std::int64_t id : to_read) {
-      sqlite3_reset(one.handle());
-      sqlite3_bind_int64(one.handle(), 1, id);
-      const int rc = sqlite3_step(one.handle());
-      if (rc == SQLITE_ROW) {
-        if (matcher.hit(one, 0) == 1) found.push_back(id);
-      } else if (rc != SQLITE_DONE) {
-        c.fail(sqlite3_errcode(c.handle()));
-      }
-      if (++n % 4096 == 0 && events && events()) {
-        *stopped = true;
-        return std::nullopt;
-      }
+    const auto found = read_Hits(data, matcher, to_read, events);
+    if (!found) {
+      *stopped = true;
+      return std::nullopt;
     }
-    hits = unite(hits, found);
+    hits = unite(hits, *found);
   }
   {
     db::Statement tail =

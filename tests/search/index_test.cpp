@@ -24,7 +24,9 @@ class IndexTest : public SearchTest {
   void SetUp() override {
     SearchTest::SetUp();
     saved_ = index_Policy();
-    index_Policy() = {0, 40, 37};  // the index for any file, small generations, a short tail
+    // The index for any file, small generations, a short tail, and two threads reading the records
+    // that the index cannot decide from a handful on.
+    index_Policy() = {0, 40, 37, 8};
   }
   void TearDown() override { index_Policy() = saved_; }
 
