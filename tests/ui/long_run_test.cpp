@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -193,6 +194,18 @@ TEST_F(LongRunTest, GuardsNestAndOnlyTheOutermostEnablesAgain) {
   EXPECT_FALSE(log()->long_run_active());
   EXPECT_TRUE(log()->action("menu_open")->isEnabled());
   EXPECT_TRUE(log()->tree()->isEnabled());
+}
+
+TEST_F(LongRunTest, FieldNamesStayReadableWhileTheHeaderIsOff) {
+  LongRunGuard guard(*log());
+  for (int i = 0; i < 6; ++i) {
+    auto* key = log()->findChild<QRadioButton*>(QStringLiteral("Option2_%1").arg(i));
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(key->isEnabled());
+    const QPalette& p = key->palette();
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Active, QPalette::WindowText)) << i;
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::ButtonText), p.color(QPalette::Active, QPalette::ButtonText)) << i;
+  }
 }
 
 }  // namespace

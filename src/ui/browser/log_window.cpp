@@ -133,6 +133,12 @@ void LogWindow::create_controls() {
     key->setObjectName(QStringLiteral("Option2_%1").arg(i));
     // The design width leaves room for three characters only with a narrow gap after the radio mark.
     key->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    // Long runs disable the header; the captions keep their colour there (the style's disabled
+    // grey on the panel's grey left the field names unreadable through every search).
+    QPalette caption = key->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      caption.setColor(QPalette::Disabled, role, caption.color(QPalette::Active, role));
+    key->setPalette(caption);
     key->setProperty("index", i);
     keyGroup_->addButton(key, i);
     keyButtons_[i] = key;
