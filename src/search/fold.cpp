@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace kel::search {
 namespace {
@@ -90,6 +91,31 @@ void fold_Append(std::u16string_view text, std::u16string& out) {
     }
     out.push_back(table().to[c]);
   }
+}
+
+bool fold_Stable(char16_t c) {
+  static const std::vector<bool> stable = [] {
+    // How many characters fold to each one; a voiced kana that a mark joins to (ワﾞ -> ヷ) counts
+    // once more for the character it is joined from.
+    std::vector<std::uint8_t> count(0x10000, 0);
+    const auto bump = [&](char16_t x) {
+      if (count[x] < 255) ++count[x];
+    };
+    for (std::uint32_t x = 0; x < 0x10000; ++x) bump(fold_Char(static_cast<char16_t>(x)));
+    for (std::uint32_t x = 0; x < 0x10000; ++x) {
+      for (int kind : {1, 2})
+        if (const char16_t v = fold_Voiced(fold_Char(static_cast<char16_t>(x)), kind)) bump(v);
+    }
+    std::vector<bool> out(0x10000, false);
+    for (std::uint32_t x = 0; x < 0x10000; ++x) {
+      const char16_t ch = static_cast<char16_t>(x);
+      // U+FFFD and surrogate halves also stand for malformed bytes and four-byte characters.
+      out[x] = fold_Char(ch) == ch && count[x] == 1 && fold_MarkKind(ch) == 0 && fold_Voiced(ch, 1) == 0 &&
+               fold_Voiced(ch, 2) == 0 && ch != 0xFFFD && !(ch >= 0xD800 && ch < 0xE000);
+    }
+    return out;
+  }();
+  return stable[c];
 }
 
 std::u16string fold_Text(std::u16string_view text) {

@@ -25,6 +25,12 @@ int fold_MarkKind(char16_t c);
 // joins with, or 0 when the mark stays a character of its own.
 char16_t fold_Voiced(char16_t folded, int kind);
 
+// True when an exact occurrence of the character is the same as a folded one: it folds to itself,
+// nothing else folds to it (alone or joined with a mark, as ﾜﾞ to ヷ), and it neither takes nor is a
+// voiced mark (kanji, most signs). Not U+FFFD or a surrogate half, which malformed bytes and
+// four-byte characters give.
+bool fold_Stable(char16_t c);
+
 // The folded form of a text.
 std::u16string fold_Text(std::u16string_view text);
 // Appends the folded form of `text` to `out`.

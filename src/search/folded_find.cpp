@@ -6,41 +6,10 @@
 #include <vector>
 
 #include "search/fold.h"
+#include "search/utf8_step.h"
 
 namespace kel::search {
 namespace {
-
-// One character as fold_AppendUtf8 decodes it: one UTF-16 unit (two for a four-byte character)
-// and the bytes it takes; a malformed byte is U+FFFD alone, a malformed sequence of the right
-// shape (overlong, surrogate, beyond U+10FFFF) is one U+FFFD.
-struct Step {
-  char16_t unit[2];
-  int units;
-  int bytes;
-};
-
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-Step step(const unsigned char* p, const unsigned char* end) {
-  const unsigned char b = *p;
-  if (b < 0x80) return {{b, 0}, 1, 1};
-  if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && continuation(p[1]))
-    return {{static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)), 0}, 1, 2};
-  if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && continuation(p[1]) && continuation(p[2])) {
-    const std::uint32_t c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) return {{0xFFFD, 0}, 1, 3};
-    return {{static_cast<char16_t>(c), 0}, 1, 3};
-  }
-  if (b >= 0xF0 && b < 0xF5 && end - p >= 4 && continuation(p[1]) && continuation(p[2]) && continuation(p[3])) {
-    const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    if (c < 0x10000 || c > 0x10FFFF) return {{0xFFFD, 0}, 1, 4};
-    return {{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-             static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))},
-            2,
-            4};
-  }
-  return {{0xFFFD, 0}, 1, 1};
-}
 
 unsigned char first_byte(std::uint32_t c) {
   if (c < 0x80) return static_cast<unsigned char>(c);
@@ -96,7 +65,7 @@ FoldedFinder::FoldedFinder(std::u16string_view folded_term) : term_(folded_term)
 bool FoldedFinder::mark_joins_previous(const unsigned char* begin, const unsigned char* at, char16_t mark) const {
   // Only three-byte characters (kana) take a mark; a lead byte is always where a character starts.
   if (at - begin < 3) return false;
-  const Step previous = step(at - 3, at);
+  const Utf8Step previous = utf8_Step(at - 3, at);
   return previous.bytes == 3 && fold_Voiced(fold_Char(previous.unit[0]), fold_MarkKind(mark)) != 0;
 }
 
@@ -104,7 +73,7 @@ bool FoldedFinder::matches_at(const unsigned char* p, const unsigned char* end) 
   std::size_t i = 0;
   while (i < term_.size()) {
     if (p >= end) return false;
-    const Step s = step(p, end);
+    const Utf8Step s = utf8_Step(p, end);
     p += s.bytes;
     if (s.units == 2) {
       if (term_[i++] != s.unit[0]) return false;
@@ -114,7 +83,7 @@ bool FoldedFinder::matches_at(const unsigned char* p, const unsigned char* end) 
     char16_t folded = fold_Char(s.unit[0]);
     // Marks after the character join it as long as it has the joined form.
     while (p < end) {
-      const Step next = step(p, end);
+      const Utf8Step next = utf8_Step(p, end);
       if (next.units != 1) break;
       const int kind = fold_MarkKind(next.unit[0]);
       const char16_t joined = fold_Voiced(folded, kind);
@@ -129,7 +98,7 @@ bool FoldedFinder::matches_at(const unsigned char* p, const unsigned char* end) 
 
 bool FoldedFinder::found_at(const unsigned char* begin, const unsigned char* p, const unsigned char* end,
                             int* bytes) const {
-  const Step s = step(p, end);
+  const Utf8Step s = utf8_Step(p, end);
   *bytes = s.bytes;
   if (s.units != 1 || !starts_[s.unit[0]]) return false;
   const bool joined = fold_MarkKind(s.unit[0]) != 0 && mark_joins_previous(begin, p, s.unit[0]);

@@ -30,36 +30,6 @@ IdList subtract(const IdList& a, const IdList& b) {
   return out;
 }
 
-// How many characters fold to each character (a character only itself folds to counts 1). A voiced
-// kana that a mark joins to (ワﾞ -> ヷ) counts once more for the character it is joined from, so
-// that it is not taken for one that only an exact occurrence of itself folds to.
-struct Preimages {
-  std::vector<std::uint8_t> count = std::vector<std::uint8_t>(0x10000, 0);
-  Preimages() {
-    const auto bump = [this](char16_t c) {
-      if (count[c] < 255) ++count[c];
-    };
-    for (std::uint32_t c = 0; c < 0x10000; ++c) bump(fold_Char(static_cast<char16_t>(c)));
-    for (std::uint32_t c = 0; c < 0x10000; ++c) {
-      for (char16_t mark : {u'\uFF9E', u'\uFF9F'}) {
-        const std::u16string joined = fold_Text(std::u16string{static_cast<char16_t>(c), mark});
-        if (joined.size() == 1) bump(joined[0]);
-      }
-    }
-  }
-};
-
-// True when an exact occurrence of the character is the same as a folded one: it folds to itself,
-// nothing else folds to it, and it neither takes nor is a voiced mark (kanji, most signs).
-bool fold_stable(char16_t c) {
-  static const Preimages p;
-  if (fold_Char(c) != c || p.count[c] != 1) return false;
-  if (c == 0x3099 || c == 0x309A || c == 0xFF9E || c == 0xFF9F) return false;
-  const std::u16string with_mark = fold_Text(std::u16string{c, 0xFF9E});
-  const std::u16string with_semi = fold_Text(std::u16string{c, 0xFF9F});
-  return with_mark.size() == 2 && with_semi.size() == 2;
-}
-
 struct TermCandidates {
   bool narrows = false;  // false: any record may hold the term
   bool exact = false;    // the candidates are exactly the records that hold the term
@@ -75,7 +45,7 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
   } else {
     // The folded text of a record holds the folded term unless a voiced mark joined across the
     // term's edge: a kana at its end that the text follows with a mark, a mark at its start.
-    exact = term.size() <= 2 && std::all_of(term.begin(), term.end(), fold_stable);
+    exact = term.size() <= 2 && std::all_of(term.begin(), term.end(), fold_Stable);
     std::u16string core(term);
     while (!core.empty() &&
            (core.front() == 0x3099 || core.front() == 0x309A || core.front() == 0xFF9E || core.front() == 0xFF9F))
@@ -87,12 +57,20 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
   if (t.empty()) return out;
   out.narrows = true;
   out.exact = exact;
-  if (t.size() == 1) {
-    out.ids = read_Postings(c, unigram_Key(field, t[0]));
+  if (!fold && term.size() == 1 && exact_Kept(term[0])) {
+    // One character that folding merges with others: the records that hold it as stored.
+    out.exact = true;
+    out.ids = read_Postings(c, exact_Key(field, term[0]));
     return out;
   }
   std::vector<std::uint64_t> keys;
+  if (t.size() == 1) keys.push_back(unigram_Key(field, t[0]));
   for (std::size_t i = 0; i + 1 < t.size(); ++i) keys.push_back(bigram_Key(field, t[i], t[i + 1]));
+  if (!fold) {
+    // The records must also hold each such character of the term as stored.
+    for (char16_t ch : term)
+      if (exact_Kept(ch)) keys.push_back(exact_Key(field, ch));
+  }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<IdList> lists;

@@ -8,6 +8,7 @@
 #include "db/db_error.h"
 #include "search/conditions.h"
 #include "search/fold.h"
+#include "search/utf8_step.h"
 
 namespace kel::search {
 namespace {
@@ -45,7 +46,7 @@ bool has_table(db::Connection& c, const char* name) {
   return s.step();
 }
 
-// Row keys of kel_search_postings: the generation above the gram, so that a generation's rows are
+// Row keys of kel_search_grams: the generation above the gram, so that a generation's rows are
 // written in key order (appended) and dropped as one range.
 constexpr int kGramBits = 36;
 static_assert((5ULL << 33) <= (1ULL << kGramBits), "field and pair must fit below the generation");
@@ -55,7 +56,7 @@ std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
 
 void create_tables(db::Database& data) {
   data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_postings (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
+      "CREATE TABLE IF NOT EXISTS kel_search_grams (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
       "NOT NULL, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
@@ -85,16 +86,15 @@ class GenerationPostings {
   GenerationPostings() {
     slots_.assign(1u << 16, 0);
     unigrams_.assign(kBoxFields.size() << 16, 0);
+    exact_.assign(kBoxFields.size() << 16, 0);
   }
 
   void add_unigram(int field, char16_t c, std::int64_t id) {
-    std::uint32_t& n = unigrams_[(static_cast<std::size_t>(field) << 16) | c];
-    if (n == 0) {
-      grams_.push_back(unigram_Key(field, c));
-      lists_.emplace_back();
-      n = static_cast<std::uint32_t>(lists_.size());
-    }
-    append(lists_[n - 1], id);
+    add_direct(unigrams_[(static_cast<std::size_t>(field) << 16) | c], unigram_Key(field, c), id);
+  }
+
+  void add_exact(int field, char16_t c, std::int64_t id) {
+    add_direct(exact_[(static_cast<std::size_t>(field) << 16) | c], exact_Key(field, c), id);
   }
 
   void add_bigram(int field, char16_t a, char16_t b, std::int64_t id) {
@@ -115,6 +115,15 @@ class GenerationPostings {
     std::string bytes;
     std::int64_t last = 0;
   };
+
+  void add_direct(std::uint32_t& n, std::uint64_t gram, std::int64_t id) {
+    if (n == 0) {
+      grams_.push_back(gram);
+      lists_.emplace_back();
+      n = static_cast<std::uint32_t>(lists_.size());
+    }
+    append(lists_[n - 1], id);
+  }
 
   static void append(List& list, std::int64_t id) {
     if (list.last == id) return;
@@ -153,10 +162,30 @@ class GenerationPostings {
 
   std::vector<std::uint32_t> slots_;     // pairs: 1 + index into grams_/lists_, 0 for a free slot
   std::vector<std::uint32_t> unigrams_;  // field << 16 | character: the same
+  std::vector<std::uint32_t> exact_;     // the same for characters as stored
   std::size_t pairs_ = 0;
   std::vector<std::uint64_t> grams_;
   std::vector<List> lists_;
 };
+
+// The characters of the field as stored that folding merges with others (exact_Kept), decoded as
+// the folding decodes (so that they are the characters the search's byte comparison sees).
+void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, int index, std::int64_t id,
+                           GenerationPostings& postings) {
+  if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
+    const std::string_view bytes = s.column_bytes(column);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+      const Utf8Step c = utf8_Step(p, end);
+      p += c.bytes;
+      if (c.units == 1 && exact_Kept(c.unit[0])) postings.add_exact(index, c.unit[0], id);
+    }
+  } else {
+    for (char16_t c : s.column_value(column, field).to_text())
+      if (exact_Kept(c)) postings.add_exact(index, c, id);
+  }
+}
 
 // Builds generation `gen` over the ids in (first, last].
 void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, std::int64_t last) {
@@ -181,17 +210,19 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
     while (s.step()) {
       const std::int64_t id = s.column_int64(0);
       for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!field_text(s, static_cast<int>(i) + 1, table->schema.fields[fields[i]], text)) continue;
+        const db::FieldInfo& info = table->schema.fields[fields[i]];
+        if (!field_text(s, static_cast<int>(i) + 1, info, text)) continue;
         const int field = static_cast<int>(i);
         for (std::size_t k = 0; k < text.size(); ++k) {
           postings.add_unigram(field, text[k], id);
           if (k + 1 < text.size()) postings.add_bigram(field, text[k], text[k + 1], id);
         }
+        add_stored_characters(s, static_cast<int>(i) + 1, info, field, id, postings);
       }
     }
   }
 
-  db::Statement insert = c.prepare("INSERT INTO kel_search_postings (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  db::Statement insert = c.prepare("INSERT INTO kel_search_grams (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
     sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
@@ -219,7 +250,7 @@ std::vector<Generation> read_Generations(db::Connection& c) {
 }
 
 void drop_Generation(db::Connection& c, std::int64_t gen) {
-  db::Statement rows = c.prepare("DELETE FROM kel_search_postings WHERE key >= ?1 AND key < ?2");
+  db::Statement rows = c.prepare("DELETE FROM kel_search_grams WHERE key >= ?1 AND key < ?2");
   rows.bind_int64(1, postings_Key(gen, 0));
   rows.bind_int64(2, postings_Key(gen + 1, 0));
   rows.run();
@@ -234,13 +265,27 @@ std::uint64_t unigram_Key(int field, char16_t c) {
   return (static_cast<std::uint64_t>(field) << 33) | kUnigram | (static_cast<std::uint64_t>(c) << 16);
 }
 
+std::uint64_t exact_Key(int field, char16_t c) { return unigram_Key(field, c) | 1; }
+
+bool exact_Kept(char16_t c) {
+  static const std::vector<bool> kept = [] {
+    std::vector<bool> out(0x10000, false);
+    for (std::uint32_t x = 0; x < 0x10000; ++x) {
+      const char16_t ch = static_cast<char16_t>(x);
+      out[x] = !fold_Stable(ch) && ch != 0xFFFD && !(ch >= 0xD800 && ch < 0xE000);
+    }
+    return out;
+  }();
+  return kept[c];
+}
+
 std::uint64_t bigram_Key(int field, char16_t a, char16_t b) {
   return (static_cast<std::uint64_t>(field) << 33) | (static_cast<std::uint64_t>(a) << 16) | b;
 }
 
 IndexState read_IndexState(db::Connection& c) {
   IndexState state;
-  if (!has_table(c, "kel_search_postings") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
+  if (!has_table(c, "kel_search_grams") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
     return state;
   state.present = true;
   {
@@ -317,7 +362,7 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
     db::Statement g = c.prepare("SELECT gen FROM kel_search_state ORDER BY gen");
     while (g.step()) gens.push_back(g.column_int64(0));
   }
-  db::Statement s = c.prepare("SELECT ids FROM kel_search_postings WHERE key = ?1");
+  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams WHERE key = ?1");
   for (std::int64_t gen : gens) {
     sqlite3_reset(s.handle());
     sqlite3_bind_int64(s.handle(), 1, postings_Key(gen, key));

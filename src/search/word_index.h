@@ -1,9 +1,12 @@
 #pragma once
 // The word index of a data file: for each of the five searchable fields, which records hold each
 // character and each pair of adjacent characters of the field's folded text (search/fold.h; the
-// general date form for 日時). It lives in plain tables of the data file:
+// general date form for 日時), and which hold each character of the text as stored among those that
+// folding merges with others (kana, Latin letters, digits, signs with a full-width twin: exact_Kept),
+// so that an exact search of one such character needs no record read. It lives in plain tables of
+// the data file:
 //
-//   kel_search_postings (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
+//   kel_search_grams (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
 //                                       sorted, as varint differences; key = gen << 36 | gram
 //   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
 //   kel_search_dirty (id)               records changed or deleted since they were indexed (written
@@ -28,9 +31,16 @@ namespace kel::search {
 
 using IdList = std::vector<std::int64_t>;  // sorted record ids
 
-// The key of a gram: field (index of kBoxFields), one character or a pair.
+// The key of a gram: field (index of kBoxFields), one character or a pair of the folded text, or
+// one character as stored.
 std::uint64_t unigram_Key(int field, char16_t c);
 std::uint64_t bigram_Key(int field, char16_t a, char16_t b);
+std::uint64_t exact_Key(int field, char16_t c);
+
+// Whether the index keeps the stored occurrences of `c` apart (exact_Key): a character that
+// folding merges with another, and not U+FFFD or half of a surrogate pair (malformed bytes and
+// four-byte characters give those).
+bool exact_Kept(char16_t c);
 
 struct IndexState {
   bool present = false;         // the tables exist

@@ -155,7 +155,7 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   // Another program reads and changes the file with nothing but SQLite.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_postings; SELECT * FROM kel_search_state;", nullptr,
+  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams; SELECT * FROM kel_search_state;", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "UPDATE ログ SET 件名 = '予定' WHERE ID = 1; DELETE FROM kel_search_dirty;", nullptr,
@@ -170,6 +170,41 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   const MarkCounts counts = mark({u"", u"予定"}, Mode::And, false);
   EXPECT_EQ(counts.hits, 2);
   EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+}
+
+// A file whose index an earlier version built (no characters as stored, another table name) gets
+// it built again at the next search, which answers as the plain scan does.
+TEST_F(IndexTest, AnIndexOfTheEarlierLayoutIsBuiltAgain) {
+  add({{u"a", u"", u"", u"", u"カタカナ", u"ひらがな"}, {u"b", u"", u"", u"", u"かたかな", u"ﾋﾗｶﾞﾅ"}});
+  mark({u"", u"カ"}, Mode::And, false);
+  data_.close();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          raw,
+          "DELETE FROM kel_search_grams WHERE gram & 1; ALTER TABLE kel_search_grams RENAME TO kel_search_postings;",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(raw);
+  data_ = db::Database::open(dir_ / "Kel.mdb");
+  EXPECT_FALSE(read_IndexState(*data_.connection()).present);
+
+  struct Case {
+    int box;  // 0 内容, 1 件名
+    std::u16string term;
+    int hits;
+  };
+  const Case cases[] = {{1, u"か", 1}, {1, u"カ", 1}, {1, u"ガ", 0}, {0, u"ｶﾞ", 1},
+                        {0, u"ら", 1}, {0, u"が", 1}, {0, u"ガ", 0}, {0, u"ﾞ", 1}};
+  for (const Case& c : cases) {
+    BoxTexts boxes;
+    boxes[c.box] = c.term;
+    EXPECT_EQ(mark(boxes, Mode::Or, true).hits, c.hits) << utf8::from_utf16(c.term);
+  }
+  EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+  EXPECT_EQ(sqlite3_exec(data_.connection()->handle(), "SELECT 1 FROM kel_search_postings", nullptr, nullptr, nullptr),
+            SQLITE_ERROR);
 }
 
 // Imports of a few mails each: the index takes every one in at once (nothing is left to read at
