@@ -207,6 +207,27 @@ TEST_F(IndexTest, AnIndexOfTheEarlierLayoutIsBuiltAgain) {
             SQLITE_ERROR);
 }
 
+// Text written by another program may hold malformed bytes, which the index (like the folding)
+// reads as U+FFFD. An exact search for U+FFFD itself finds only the character as stored.
+TEST_F(IndexTest, MalformedBytesWrittenFromOutsideAreNotTheReplacementCharacter) {
+  add({{u"a", u"", u"", u"", u"x", u""}, {u"b", u"", u"", u"", u"y", u""}});
+  data_.close();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "UPDATE ログ SET 件名 = CAST(X'41FF42' AS TEXT) WHERE ID = 1;"
+                         "UPDATE ログ SET 件名 = CAST(X'41EFBFBD42' AS TEXT) WHERE ID = 2;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  data_ = db::Database::open(dir_ / "Kel.mdb");
+  EXPECT_EQ(mark({u"", u"\uFFFD"}, Mode::And, true).hits, 1);
+  EXPECT_EQ(marks(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(mark({u"", u"A\uFFFDB"}, Mode::And, true).hits, 1);
+  EXPECT_EQ(marks(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+}
+
 // Imports of a few mails each: the index takes every one in at once (nothing is left to read at
 // the next search), small generations at its end are merged before they pile up, and the search
 // still equals the plain scan.
