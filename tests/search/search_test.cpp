@@ -31,6 +31,18 @@ class RunSearchTest : public SearchTest {
       return true;
     });
   }
+  // Runs `body` with the plain scan, then with the word index answering (any file, small blocks).
+  template <typename Body>
+  void on_both_paths(Body body) {
+    const IndexPolicy saved = index_Policy();
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(indexed ? "index" : "scan");
+      index_Policy() = indexed ? IndexPolicy{0, 40, 37} : saved;
+      body();
+    }
+    index_Policy() = saved;
+  }
+
   std::u16string sort_text_;
   bool bound_ = false;
 };
@@ -101,20 +113,12 @@ TEST_F(RunSearchTest, TermsTypedAsStoredNextToVoicedMarks) {
       {u"ﾟﾝ", {}},  {u"ﾝ", {3}},       {u"か", {2}},        {u"が", {1, 4}},    {u"き", {4}},      {u"\u3099き", {}},
       {u"ヷ", {5}}, {u"ヷ", {}, true}, {u"ヷイ", {}, true}, {u"ﾜﾞ", {5}, true}, {u"ガ", {}, true},
   };
-  const IndexPolicy saved = index_Policy();
-  const struct {
-    const char* how;
-    IndexPolicy policy;
-  } passes[] = {{"scan", saved}, {"index", {0, 40, 37}}};
-  for (const auto& pass : passes) {
-    SCOPED_TRACE(pass.how);
-    index_Policy() = pass.policy;
+  on_both_paths([&] {
     for (const auto& c : cases) {
       search(box(0, c.term), Mode::And, c.case_sensitive);
       EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(c.term) << (c.case_sensitive ? " (case)" : "");
     }
-  }
-  index_Policy() = saved;
+  });
 }
 
 TEST_F(RunSearchTest, RefusedDateKeepsTheViewAndShowsTheCriteria) {
@@ -172,14 +176,7 @@ TEST_F(RunSearchTest, MarksAreWrittenOnlyWhereTheyChange) {
 TEST_F(RunSearchTest, MarksOfOtherTrueValuesAreRewritten) {
   add(sample_mails());
   db::Connection& c = *data_.connection();
-  const IndexPolicy saved = index_Policy();
-  const struct {
-    const char* how;
-    IndexPolicy policy;
-  } passes[] = {{"scan", saved}, {"index", {0, 40, 37}}};
-  for (const auto& pass : passes) {
-    SCOPED_TRACE(pass.how);
-    index_Policy() = pass.policy;
+  on_both_paths([&] {
     // ID 1: no hit; 2, 4, 5: hits ("info" in 差出人).
     c.exec(
         "UPDATE \"ログ\" SET \"Flg\" = CASE ID WHEN 1 THEN -1 WHEN 2 THEN -1 WHEN 3 THEN 0 WHEN 4 THEN 2 ELSE 1 END");
@@ -192,8 +189,7 @@ TEST_F(RunSearchTest, MarksOfOtherTrueValuesAreRewritten) {
     db::Statement s = c.prepare("SELECT \"Flg\" FROM \"ログ\" ORDER BY ID");
     while (s.step()) stored.push_back(s.column_int64(0));
     EXPECT_EQ(stored, (std::vector<std::int64_t>{0, 1, 0, 1, 1}));
-  }
-  index_Policy() = saved;
+  });
 }
 
 TEST_F(RunSearchTest, StopEndsThePassWithTheFilterStillApplied) {
