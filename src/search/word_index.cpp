@@ -64,14 +64,18 @@ void create_tables(db::Database& data) {
   data.execute(std::string("CREATE TABLE IF NOT EXISTS ") + db::kChangedRowsTable + " (id INTEGER PRIMARY KEY)");
 }
 
-// The folded text of a field of the row `s` stands on (column `column`), or false for Null.
-bool field_text(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string& out) {
+// The folded text of a field of the row `s` stands on (column `column`), or false for Null. A field
+// not stored as text (the date) also gives its text as shown, unfolded, in `shown`.
+bool field_text(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string& out,
+                std::u16string& shown) {
   out.clear();
+  shown.clear();
   if (s.column_is_null(column)) return false;
   if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
     fold_AppendUtf8(s.column_bytes(column), out);
   } else {
-    fold_Append(s.column_value(column, field).to_text(), out);
+    shown = s.column_value(column, field).to_text();
+    fold_Append(shown, out);
   }
   return true;
 }
@@ -168,10 +172,11 @@ class GenerationPostings {
   std::vector<List> lists_;
 };
 
-// The characters of the field as stored that folding merges with others (exact_Kept), decoded as
-// the folding decodes (so that they are the characters the search's byte comparison sees).
-void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, int index, std::int64_t id,
-                           GenerationPostings& postings) {
+// The characters of the field as stored (`shown` for a field not stored as text) that folding
+// merges with others (exact_Kept), decoded as the folding decodes, so that they are the characters
+// the search's byte comparison sees.
+void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string_view shown,
+                           int index, std::int64_t id, GenerationPostings& postings) {
   if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
     const std::string_view bytes = s.column_bytes(column);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -182,7 +187,7 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
       if (c.units == 1 && exact_Kept(c.unit[0])) postings.add_exact(index, c.unit[0], id);
     }
   } else {
-    for (char16_t c : s.column_value(column, field).to_text())
+    for (char16_t c : shown)
       if (exact_Kept(c)) postings.add_exact(index, c, id);
   }
 }
@@ -206,18 +211,18 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
     db::Statement s = c.prepare(sql);
     s.bind_int64(1, first);
     s.bind_int64(2, last);
-    std::u16string text;
+    std::u16string text, shown;
     while (s.step()) {
       const std::int64_t id = s.column_int64(0);
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const db::FieldInfo& info = table->schema.fields[fields[i]];
-        if (!field_text(s, static_cast<int>(i) + 1, info, text)) continue;
+        if (!field_text(s, static_cast<int>(i) + 1, info, text, shown)) continue;
         const int field = static_cast<int>(i);
         for (std::size_t k = 0; k < text.size(); ++k) {
           postings.add_unigram(field, text[k], id);
           if (k + 1 < text.size()) postings.add_bigram(field, text[k], text[k + 1], id);
         }
-        add_stored_characters(s, static_cast<int>(i) + 1, info, field, id, postings);
+        add_stored_characters(s, static_cast<int>(i) + 1, info, shown, field, id, postings);
       }
     }
   }
