@@ -4,11 +4,13 @@
 Fills a copy of the template with ROWS records whose bodies are WIDTH bytes long, then sets the
 mark (Flg) of CHANGES records scattered over the file, as a search does: one UPDATE per record in
 one transaction, in the file's WAL journal with synchronous=NORMAL. For comparison it sets the same
-marks in a narrow table holding only ids and marks, with an index on the marks as "ログ" has. Each case runs twice, with different records: first with an empty journal that has to grow,
-then with the journal the first run left.
+marks in a narrow table holding only ids and marks, with an index on the marks as "ログ" has. Each
+case runs twice, with different records: first with an empty journal that has to grow, then with
+the journal the first run left. The page cache is the program's (8 MB) unless --cache-mb says
+otherwise; a cache that holds every changed page measured slower here, not faster.
 
     python3 bench/mark_write_floor.py build/Kel.org [--rows 1000000] [--width 3000]
-        [--changes 100000] [--cache-mb 2048] [--keep FILE]
+        [--changes 100000] [--cache-mb 8] [--keep FILE]
 """
 
 import argparse
@@ -59,7 +61,7 @@ def main():
     ap.add_argument("--rows", type=int, default=1000000)
     ap.add_argument("--width", type=int, default=3000)
     ap.add_argument("--changes", type=int, default=100000)
-    ap.add_argument("--cache-mb", type=int, default=2048)
+    ap.add_argument("--cache-mb", type=int, default=8)
     ap.add_argument("--keep", help="data file to fill once and keep (reused when it exists)")
     args = ap.parse_args()
 
@@ -77,7 +79,6 @@ def main():
         con = sqlite3.connect(path, isolation_level=None)
         con.execute("PRAGMA journal_mode=WAL")
         con.execute("PRAGMA synchronous=NORMAL")
-        # Room for every changed page, so that none is written twice.
         con.execute(f"PRAGMA cache_size={-args.cache_mb * 1024}")
         rows = con.execute('SELECT max("ID") FROM "ログ"').fetchone()[0]
         rng = random.Random(1)
