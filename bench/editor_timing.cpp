@@ -30,7 +30,7 @@
 #include "db/database.h"
 #include "db/record_set.h"
 #include "db_bench_data.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "search/result_list.h"
 #include "text/text_file.h"
 #include "ui/app_font.h"

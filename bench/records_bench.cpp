@@ -12,7 +12,7 @@
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db_bench_data.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import/record_transfer.h"
 #include "records/date_change.h"
 #include "records/record_editing.h"

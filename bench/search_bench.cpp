@@ -22,7 +22,7 @@
 #include "core/user_interface.h"
 #include "db/connection.h"
 #include "db/database.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/utf8.h"
 #include "mailgen.h"
 #include "search/fold.h"

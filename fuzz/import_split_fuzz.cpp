@@ -24,7 +24,7 @@
 #include "import/import_format.h"
 #include "import/log_cut.h"
 #include "import/log_split.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/cp932.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {

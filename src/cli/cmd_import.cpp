@@ -23,7 +23,7 @@
 #include "core/user_interface.h"
 #include "datafiles/data_files.h"
 #include "import/import_driver.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import/source_import.h"
 #include "jcode/utf8.h"
 #include "search/index_search.h"

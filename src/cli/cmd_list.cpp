@@ -9,7 +9,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_io.h"
 #include "cli/search_session.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/utf8.h"
 #include "search/result_list.h"
 

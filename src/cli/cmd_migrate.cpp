@@ -10,7 +10,7 @@
 #include "app/program_home.h"
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_progress.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/utf8.h"
 #include "legacy/migration.h"
 

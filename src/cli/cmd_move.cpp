@@ -10,7 +10,7 @@
 #include "cli/data_file_arg.h"
 #include "db/database.h"
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import/record_transfer.h"
 #include "jcode/utf8.h"
 

@@ -11,7 +11,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/search_session.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/utf8.h"
 #include "search/run_search.h"
 

@@ -42,7 +42,7 @@
 #include "db/db_error.h"
 #include "db/record_set.h"
 #include "import/import_format.h"
-#include "import/progress.h"
+#include "core/progress.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 
 #include "db/db_error.h"
 #include "import/mail_store.h"
-#include "import/progress.h"
+#include "core/progress.h"
 
 namespace kel {
 

@@ -2,7 +2,7 @@
 
 #include "db/date_time.h"
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/cp932.h"
 
 namespace kel {

@@ -6,7 +6,7 @@
 #include "db/db_error.h"
 #include "import/import_format.h"
 #include "import/mail_store.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/ignore_case.h"
 
 namespace kel {

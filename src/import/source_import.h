@@ -26,7 +26,7 @@
 #include "db/record_set.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
-#include "import/progress.h"
+#include "core/progress.h"
 
 namespace kel {
 

@@ -4,7 +4,7 @@
 
 #include "db/date_time.h"
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "records/record_editing.h"
 
 namespace kel::records {

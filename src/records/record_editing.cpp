@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "jcode/ignore_case.h"
 
 namespace kel::records {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "db/database.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "search/conditions.h"
 #include "search/word_index.h"
 

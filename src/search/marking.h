@@ -28,7 +28,7 @@
 #include <cstdint>
 
 #include "db/database.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "search/conditions.h"
 
 namespace kel::search {

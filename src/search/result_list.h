@@ -11,7 +11,7 @@
 #include "app/display_config.h"
 #include "core/user_interface.h"
 #include "db/record_set.h"
-#include "import/progress.h"
+#include "core/progress.h"
 
 namespace kel::search {
 

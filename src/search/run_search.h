@@ -8,7 +8,7 @@
 
 #include "core/user_interface.h"
 #include "db/database.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "search/conditions.h"
 #include "search/marking.h"
 

@@ -7,7 +7,7 @@
 
 #include "db/database.h"
 #include "import/import_driver.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import_test_support.h"
 
 namespace kel {

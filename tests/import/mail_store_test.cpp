@@ -6,7 +6,7 @@
 #include "db/db_error.h"
 #include "import/log_split.h"
 #include "import/mail_store.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import_test_support.h"
 
 namespace kel {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "search/conditions.h"
 #include "search/fold.h"
 #include "test_support.h"

@@ -17,7 +17,7 @@
 
 #include "app/program_home.h"
 #include "db/messages.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "ui/browser/body_view.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/data_sheet.h"

@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "import/progress.h"
+#include "core/progress.h"
 
 namespace kel::ui {
 

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "import/record_transfer.h"
 #include "records/date_change.h"
 #include "records/record_editing.h"

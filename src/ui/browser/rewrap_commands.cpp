@@ -4,7 +4,7 @@
 #include <QTextCursor>
 
 #include "db/db_error.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "rewrap/rewrap_all.h"
 #include "rewrap/rewrap_command.h"
 #include "ui/browser/body_view.h"

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/store/settings_store.h"
-#include "import/progress.h"
+#include "core/progress.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/twips.h"
 #include "ui/dialogs/dialogs.h"

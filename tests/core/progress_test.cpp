@@ -4,14 +4,15 @@
 
 #include <chrono>
 
-#include "import/progress.h"
-#include "import_test_support.h"
+#include "core/progress.h"
+#include "recording_progress_view.h"
+#include "jcode/utf8.h"
 
 namespace kel {
 namespace {
 
 using testing::RecordingView;
-using testing::u8;
+std::string u8(std::u16string_view text) { return utf8::from_utf16(text); }
 
 struct FakeClock {
   std::chrono::steady_clock::time_point now{};

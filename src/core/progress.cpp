@@ -1,4 +1,4 @@
-#include "import/progress.h"
+#include "core/progress.h"
 
 #include <cmath>
 
