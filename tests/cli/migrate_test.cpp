@@ -42,7 +42,7 @@ TEST_F(MigrateTest, BesideTheOldFileWithTheRowsPerTable) {
 TEST_F(MigrateTest, RefusalsExitWithTwo) {
   write_bytes(home_ / "cut.mdb", bytes_.substr(0, 4096));
   write_bytes(home_ / "text.mdb", "not a database");
-  for (const std::string& name : {"cut.mdb", "text.mdb", "missing.mdb"}) {
+  for (const char* name : {"cut.mdb", "text.mdb", "missing.mdb"}) {
     SCOPED_TRACE(name);
     const CliResult r = home_.run({"migrate", (home_ / name).string()});
     EXPECT_EQ(r.status, 2);

@@ -55,7 +55,9 @@ TEST_F(OptionValuesTest, FolderBoxes) {
     std::u16string text = c.text;
     EXPECT_EQ(check_FolderBox(text), c.usable) << utf8::from_utf16(c.text);
     EXPECT_EQ(text, c.shown);
-    if (c.created) EXPECT_TRUE(fs::is_directory(root / "new"));
+    if (c.created) {
+      EXPECT_TRUE(fs::is_directory(root / "new"));
+    }
   }
   EXPECT_FALSE(fs::exists(root / "no"));
 }
