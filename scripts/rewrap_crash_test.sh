@@ -52,8 +52,12 @@ for ((k = 1; k <= kills; k++)); do
   "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null 2>&1 &
   pid=$!
   sleep "0.$(printf '%03d' $((RANDOM % 900 + 50)))"
-  if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
-  wait "$pid" 2>/dev/null || true
+  kill -9 "$pid" 2>/dev/null || true
+  # The exit status tells a finished run (0) from a killed one (even one killed as it ended).
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  finished=0
+  if [ "$status" = 0 ]; then finished=1; else killed=$((killed + 1)); fi
   [ "$(sqlite3 "$work/crashed.mdb" 'PRAGMA integrity_check;')" = ok ] || fail "integrity check after kill $k"
   bad=$(sqlite3 "$work/crashed.mdb" "
     ATTACH '$work/original.mdb' AS o; ATTACH '$work/clean.mdb' AS c;
@@ -66,10 +70,12 @@ for ((k = 1; k <= kills; k++)); do
     SELECT count(*) FROM main.\"ログ\" m JOIN c.\"ログ\" b ON b.ID = m.ID WHERE m.\"内容\" IS b.\"内容\";")
   echo "kill $k: $done_rows of $count bodies re-wrapped, the rest unchanged"
   # The next run resumes: it passes over the bodies noted as re-wrapped with them (a body with a
-  # blank line changes again when re-wrapped twice), so the clean copy stays the reference.
+  # blank line changes again when re-wrapped twice), so the clean copy stays the reference. A run
+  # that finished before its kill is the whole command: a further run would re-wrap every body anew.
+  [ "$finished" = 0 ] || break
 done
 
-"$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
+[ "$finished" = 1 ] || "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
 diff <(sqlite3 "$work/crashed.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') \
      <(sqlite3 "$work/clean.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') >/dev/null ||
   fail "after the final run the bodies differ from the clean re-wrap"
