@@ -5,8 +5,8 @@
 #   - both files pass SQLite's integrity check;
 #   - every mail is in the source, the target or both (never in neither);
 #   - the target holds no mail twice.
-# Once a run completes, the target holds every mail exactly once and whatever stayed in the source
-# is also in the target (a mail whose copy was committed just before a kill).
+# Once a run completes, the target holds every mail exactly once and the source is empty: a mail
+# whose copy was committed just before a kill leaves the source on the next run.
 #
 #   bash scripts/move_crash_test.sh [COUNT] [KILLS] [SEED]
 #
@@ -85,7 +85,8 @@ done
 check "at the end"
 [ "$target_rows" -eq "$count" ] || fail "the target holds $target_rows of $count mails"
 left=$(sqlite3 "$work/source.mdb" 'SELECT count(*) FROM "ログ"')
-# A second move of what stayed stores nothing.
+[ "$left" -eq 0 ] || fail "$left mails stayed in the source as well"
+# A second move of the empty source changes nothing.
 again=$("$cli" move "$work/source.mdb" "$work/target.mdb" | tail -n 1)
-[ "$again" = "登録 : 0　重複 : $left　エラー : 0" ] || fail "a second move stored something: $again"
-echo "move_crash_test: passed: killed $killed runs; the target holds all $count mails once, $left stayed in the source as well"
+[ "$again" = "登録 : 0　重複 : 0　エラー : 0" ] || fail "a second move changed something: $again"
+echo "move_crash_test: passed: killed $killed runs; the target holds all $count mails once, the source is empty"

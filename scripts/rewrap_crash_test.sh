@@ -5,7 +5,8 @@
 #   - the data file passes SQLite's integrity check;
 #   - every body is either exactly as it was or exactly as a clean re-wrap of it gives it (compared
 #     with a copy re-wrapped without interruption), never cut;
-# and after a final uninterrupted run every body is re-wrapped.
+# and after a final uninterrupted run every body is exactly as one uninterrupted run gives it (the
+# bodies hold blank lines, which a second re-wrap of a body would change again).
 #
 #   bash scripts/rewrap_crash_test.sh [COUNT] [KILLS] [SEED]
 #
@@ -38,7 +39,7 @@ SELECT '件名 ' || i,
        '本文' || i || 'です。これは再折り返しの試験のための文章で、' || char(13, 10) ||
        substr('あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ', 1 + i % 20, 10 + i % 25) ||
        char(13, 10) || 'ABC def ' || (i * 7919 % 100003) || ' ｶﾀｶﾅ　全角の空白と　tab' || char(9) || 'の行' ||
-       char(13, 10) || '以上。',
+       char(13, 10) || char(13, 10) || char(13, 10) || '以上。',
        0, 1
 FROM n;
 SQL
@@ -51,8 +52,12 @@ for ((k = 1; k <= kills; k++)); do
   "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null 2>&1 &
   pid=$!
   sleep "0.$(printf '%03d' $((RANDOM % 900 + 50)))"
-  if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
-  wait "$pid" 2>/dev/null || true
+  kill -9 "$pid" 2>/dev/null || true
+  # The exit status tells a finished run (0) from a killed one (even one killed as it ended).
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  finished=0
+  if [ "$status" = 0 ]; then finished=1; else killed=$((killed + 1)); fi
   [ "$(sqlite3 "$work/crashed.mdb" 'PRAGMA integrity_check;')" = ok ] || fail "integrity check after kill $k"
   bad=$(sqlite3 "$work/crashed.mdb" "
     ATTACH '$work/original.mdb' AS o; ATTACH '$work/clean.mdb' AS c;
@@ -64,12 +69,16 @@ for ((k = 1; k <= kills; k++)); do
   done_rows=$(sqlite3 "$work/crashed.mdb" "ATTACH '$work/clean.mdb' AS c;
     SELECT count(*) FROM main.\"ログ\" m JOIN c.\"ログ\" b ON b.ID = m.ID WHERE m.\"内容\" IS b.\"内容\";")
   echo "kill $k: $done_rows of $count bodies re-wrapped, the rest unchanged"
-  # The next run starts over from the bodies as they are: re-wrapping a re-wrapped body again
-  # gives the same text, so the clean copy stays the reference.
+  # The next run resumes: it passes over the bodies noted as re-wrapped with them (a body with a
+  # blank line changes again when re-wrapped twice), so the clean copy stays the reference. A run
+  # that finished before its kill is the whole command: a further run would re-wrap every body anew.
+  [ "$finished" = 0 ] || break
 done
 
-"$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
+[ "$finished" = 1 ] || "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
 diff <(sqlite3 "$work/crashed.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') \
      <(sqlite3 "$work/clean.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') >/dev/null ||
   fail "after the final run the bodies differ from the clean re-wrap"
+left=$(sqlite3 "$work/crashed.mdb" "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kel_rewrap%';")
+[ "$left" = 0 ] || fail "the finished run left its record in the data file"
 echo "rewrap_crash_test: passed ($killed kills, $count bodies)"

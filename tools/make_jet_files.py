@@ -8,6 +8,11 @@ named by KEL_SHARED_DIR).
   make_jet_files.py big OUT.mdb ROWS    "ログ" with ROWS rows of the kind of sample_jet4.mdb (a
                                         3,000-character memo every 500 rows), for the benchmark
 
+  make_jet_files.py faults FOLDER      files a reader meets in the field, for the migration tests:
+                                        row_count_one_more.mdb ("ログ" states one row more than it
+                                        holds) and duplicate_ids.mdb (two rows of "ログ" share an ID);
+                                        committed in tests/legacy/data
+
 Files above 512 pages get usage maps of the second kind (pages of bitmaps), which the writer
 itself does not make.
 """
@@ -97,8 +102,26 @@ def big_log_table(rows):
     return t
 
 
-def write(path, tables):
-    f = LargeJet4File()
+class OneRowMoreJet4File(LargeJet4File):
+    """States one row more for "ログ" than it writes (a header left behind by a deletion)."""
+    def build_tdef(self, t, used_ptr, free_ptr, lv_maps):
+        page = LargeJet4File.build_tdef(self, t, used_ptr, free_ptr, lv_maps)
+        if t.name == 'ログ':
+            struct.pack_into('<I', page, 16, len(t.rows) + 1)
+        return page
+
+
+def duplicate_id_log_table():
+    t = small_log_table()
+    second = dict(t.rows[1])
+    second['ID'] = t.rows[0]['ID']
+    second['件名'] = '同じ ID の二通目'
+    t.rows = [t.rows[0], second, t.rows[2]]
+    return t
+
+
+def write(path, tables, kind=LargeJet4File):
+    f = kind()
     data = f.build([jet.msysobjects()] + tables, CREATED)
     with open(path, 'wb') as out:
         out.write(data)
@@ -108,6 +131,10 @@ def write(path, tables):
 def main(argv):
     if len(argv) == 3 and argv[1] == 'tables':
         write(argv[2], [small_log_table(), format_table(), name_table()])
+    elif len(argv) == 3 and argv[1] == 'faults':
+        write(os.path.join(argv[2], 'row_count_one_more.mdb'), [small_log_table(), format_table(), name_table()],
+              OneRowMoreJet4File)
+        write(os.path.join(argv[2], 'duplicate_ids.mdb'), [duplicate_id_log_table(), format_table(), name_table()])
     elif len(argv) == 4 and argv[1] == 'big':
         write(argv[2], [big_log_table(int(argv[3]))])
     else:

@@ -27,10 +27,25 @@ constexpr const char* kHelp =
     "home. Every row of the tables \"ログ\", \"format\" and \"名称\" is brought over with all its\n"
     "values (row numbers \"ID\" included); a table the old file lacks keeps the template's rows.\n"
     "Without NEW.mdb the new file lies beside OLD.mdb as OLD_new.mdb (or OLD_new2.mdb, ... when\n"
-    "that exists). NEW.mdb must not exist. OLD.mdb is only read. Progress goes to standard error\n"
-    "on a terminal (Ctrl+C stops; nothing is left behind), then one line per table with its rows.\n"
+    "that exists). NEW.mdb must not exist and its name must end in \".mdb\". OLD.mdb is only read.\n"
+    "Progress goes to standard error on a terminal (Ctrl+C stops; nothing is left behind), then\n"
+    "the notes (rows the old file states but cannot give, rows whose \"ID\" repeats an earlier\n"
+    "row's: the first is kept) and one line per table with its rows.\n"
     "Exit status 0 when NEW.mdb was made and passed the data file test, 2 otherwise (the message\n"
     "says why; no new file is left).\n";
+
+// A message's lines (joined by CR or CR LF) as terminal lines.
+std::string terminal_lines(const std::u16string& text) {
+  std::u16string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r') {
+      lines.push_back(text[i]);
+    } else if (i + 1 >= text.size() || text[i + 1] != u'\n') {
+      lines.push_back(u'\n');
+    }
+  }
+  return utf8::from_utf16(lines);
+}
 
 extern "C" void request_stop_migration(int) { stopFlag = 1; }
 
@@ -72,7 +87,7 @@ int run_migrate(const std::vector<std::string>& args) {
       legacy::migrate_legacy_file(legacy, target, to_fs_path(home.template_path()), hooks);
   sigaction(SIGINT, &previous, nullptr);
 
-  if (!result.succeeded) throw Failure(utf8::from_utf16(legacy::convert_failed_message(result.error)));
+  if (!result.succeeded) throw Failure(terminal_lines(legacy::convert_failed_message(result.error)));
   for (const std::u16string& note : result.notes) std::printf("%s\n", utf8::from_utf16(note).c_str());
   std::printf("%s -> %s\n", legacy.string().c_str(), target.string().c_str());
   for (const legacy::TableCount& table : result.tables)

@@ -8,14 +8,21 @@
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
 #include "cli/data_file_arg.h"
+#include "core/progress.h"
 #include "db/database.h"
 #include "db/db_error.h"
-#include "core/progress.h"
 #include "import/record_transfer.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
 namespace {
+
+// A message's CR-separated lines as terminal lines.
+std::u16string lines_of(std::u16string text) {
+  for (char16_t& c : text)
+    if (c == u'\r') c = u'\n';
+  return text;
+}
 
 constexpr const char* kHelp =
     "usage: kelkel-cli move SOURCE TARGET [--first N]\n"
@@ -25,8 +32,11 @@ constexpr const char* kHelp =
     "TARGET already holds stays in SOURCE (one message per mail); a new one is stored in TARGET,\n"
     "and only after TARGET's batch was committed is it deleted from SOURCE. Interrupted at any\n"
     "moment, every mail is in SOURCE, TARGET or both; running the command again stores nothing\n"
-    "twice. Prints the counts as the desktop program shows them (登録 : n　重複 : n　エラー : n).\n"
-    "Exit status 0 when the move ran, 2 when a file could not be opened.\n";
+    "twice, and a mail whose identical copy TARGET already holds leaves SOURCE as moved. Prints the\n"
+    "counts as the desktop program shows them (登録 : n　重複 : n　エラー : n).\n"
+    "Exit status 0 when the move ran to its end; 2 when a file could not be opened, or when a file\n"
+    "failure (SOURCE locked by another program, TARGET full, ...) stopped it: the cause goes to\n"
+    "standard error and the mails not moved stay in SOURCE.\n";
 
 int run_move(const std::vector<std::string>& args) {
   std::vector<std::string> files;
@@ -67,6 +77,8 @@ int run_move(const std::vector<std::string>& args) {
     if (!counts) return kExitFailure;
     const std::string line = utf8::from_utf16(transfer_counts_message(*counts));
     std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (!counts->failure.empty()) throw Failure(utf8::from_utf16(lines_of(counts->failure)));
   } catch (const db::DbError& error) {
     throw Failure(utf8::from_utf16(error.description()));
   }

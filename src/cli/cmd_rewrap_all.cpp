@@ -25,8 +25,10 @@ constexpr const char* kHelp =
     "\n"
     "Re-wraps the body (内容) of every record of the data file FILE to N full-width characters per\n"
     "line, as 文字数変更(全ﾃﾞｰﾀ) does, and stores the bodies B records per transaction (default\n"
-    "1000): a crash leaves every body either as it was or re-wrapped. Prints the number of records\n"
-    "walked and bodies changed.\n"
+    "1000): a crash leaves every body either as it was or re-wrapped. Each re-wrapped record is noted\n"
+    "in FILE with its body, so that running the command again with the same width after a kill\n"
+    "passes over the bodies done and gives what one uninterrupted run gives. Prints the number of\n"
+    "records walked and bodies changed.\n"
     "\n"
     "options:\n"
     "  --width N   characters per line, 2 to 32767 (required)\n"
@@ -74,7 +76,9 @@ int run_rewrap_all(const std::vector<std::string>& args) {
     db::RecordSet working = database.open_record_set(u"ログ", db::RecordSetType::Dynaset);
     const BulkRewrapCounts counts = rewrap_Bodies(database, working, static_cast<std::int16_t>(width),
                                                   cut ? kRewrapCutBlanks : kRewrapPlain, nullptr, batch);
-    write_output(std::to_string(counts.done) + " records, " + std::to_string(counts.changed) + " bodies changed\n");
+    std::string line = std::to_string(counts.done) + " records, " + std::to_string(counts.changed) + " bodies changed";
+    if (counts.resumed > 0) line += " (resumed: " + std::to_string(counts.resumed) + " re-wrapped by the run before)";
+    write_output(line + "\n");
   } catch (const db::DbError& e) {
     throw Failure(file + ": " + utf8::from_utf16(e.description()));
   }

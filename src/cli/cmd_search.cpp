@@ -35,8 +35,9 @@ constexpr const char* kHelp =
     "Prints the number of records the search shows. An interrupt (Ctrl+C) stops the marking after\n"
     "the current block of records, as STOP does.\n"
     "\n"
-    "Exit status: 0 on success, 1 for a usage error, 2 when the data file cannot be opened or the\n"
-    "search was refused (the message goes to standard error).\n";
+    "Exit status: 0 on success, 1 for a usage error, 2 when the data file cannot be opened, the\n"
+    "search was refused, or the marks could not be written (another program holds the file's lock,\n"
+    "the disk is full, the file is damaged): the message goes to standard error, no count is printed.\n";
 
 extern "C" void search_interrupted(int) { stopFlag = 1; }
 
@@ -99,7 +100,9 @@ int run_search(const std::vector<std::string>& args) {
         return true;
       });
   sigaction(SIGINT, &previous, nullptr);
-  if (outcome.refused) return kExitFailure;
+  // A refused criteria or a data file that could not be read or written: the message went to
+  // standard error, and no count is printed.
+  if (outcome.refused || outcome.failed) return kExitFailure;
   if (!outcome.ran || outcome.criteria.empty()) shown = files.baseSet().open_record_set().record_count();
   if (shown < 0) return kExitFailure;
   std::printf("%lld\n", static_cast<long long>(shown));

@@ -1,13 +1,20 @@
 #include "import/record_transfer.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 
 #include "app/program_home.h"
+#include "core/progress.h"
+#include "db/connection.h"
 #include "db/db_error.h"
 #include "import/import_format.h"
 #include "import/mail_store.h"
-#include "core/progress.h"
 #include "jcode/ignore_case.h"
+#include "jcode/utf8.h"
 
 namespace kel {
 
@@ -72,6 +79,106 @@ void add_to_target(db::RecordSet& target, const db::RecordSet& source, const Sou
   }
 }
 
+// A failure of a whole file (locked, full, damaged, read-only) rather than of one mail's values:
+// every later mail would fail alike, so the move stops and says why.
+bool is_file_failure(int number) {
+  switch (number) {
+    case db::err::kDiskFull:
+    case db::err::kCannotOpen:
+    case db::err::kReadOnly:
+    case db::err::kCorrupt:
+    case db::err::kNotADatabase:
+    case db::err::kObjectClosed:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Copies that a move has stored in the target while the source may still hold their mails: the
+// target's ids, committed with the copies and cleared once the source has let the mails go. A move
+// stopped in between (a kill, a failure) finds them when it runs again.
+constexpr const char* kPendingCopiesTable = "kel_move_pending";
+
+std::unordered_set<std::int64_t> pending_copies(db::Database& target_db) {
+  std::unordered_set<std::int64_t> ids;
+  if (!target_db.has_table(utf8::to_utf16(kPendingCopiesTable))) return ids;
+  db::Statement s = target_db.connection()->prepare(std::string("SELECT id FROM ") + kPendingCopiesTable);
+  while (s.step()) ids.insert(s.column_int64(0));
+  return ids;
+}
+
+// Notes the record just added to the target as a pending copy (in the target's open transaction).
+std::int64_t note_pending_copy(db::Database& target_db) {
+  db::Connection& c = *target_db.connection();
+  c.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kPendingCopiesTable + " (id INTEGER PRIMARY KEY)");
+  std::int64_t id = 0;
+  {
+    db::Statement last = c.prepare("SELECT last_insert_rowid()");
+    if (last.step()) id = last.column_int64(0);
+  }
+  db::Statement s = c.prepare(std::string("INSERT OR IGNORE INTO ") + kPendingCopiesTable + " (id) VALUES (?1)");
+  s.bind_int64(1, id);
+  s.run();
+  return id;
+}
+
+// The source let the mails of these copies go: they are no longer pending (the table goes when
+// empty). A failure here leaves notes of copies whose mails are gone, which no later move finds.
+void clear_pending_copies(db::Database& target_db, const std::vector<std::int64_t>& ids, bool drop) {
+  if (ids.empty() && !drop) return;
+  try {
+    db::Transaction transaction(target_db);
+    db::Connection& c = *target_db.connection();
+    if (drop) {
+      c.exec(std::string("DROP TABLE IF EXISTS ") + kPendingCopiesTable);
+    } else {
+      db::Statement s = c.prepare(std::string("DELETE FROM ") + kPendingCopiesTable + " WHERE id = ?1");
+      for (std::int64_t id : ids) {
+        s.bind_int64(1, id);
+        s.run();
+      }
+    }
+    transaction.commit();
+    c.note_change();
+  } catch (const db::DbError&) {
+  }
+}
+
+// The pending copy of the mail: a record of the target that an earlier move stored and whose
+// source mail was not deleted, equal to the mail in every field the target has but "ID". Its id,
+// or nullopt. `target` is ordered by "日時".
+std::optional<std::int64_t> pending_copy_of(db::RecordSet& target, const db::RecordSet& source, const SourceMail& mail,
+                                            const std::unordered_set<std::int64_t>& pending) {
+  if (pending.empty()) return std::nullopt;
+  const int date_field = target.field_index(kFieldDate);
+  const int id_field = target.field_index(u"ID");
+  if (date_field < 0 || id_field < 0) return std::nullopt;
+  std::vector<std::pair<int, std::size_t>> compared;  // target field, source field
+  std::u16string date_text;
+  for (std::size_t i = 0; i < mail.texts.size(); ++i) {
+    const std::u16string& name = source.field(static_cast<int>(i)).name;
+    if (equal_IgnoringCase(name, u"ID")) continue;
+    const int field = target.field_index(name);
+    if (field < 0) continue;
+    compared.emplace_back(field, i);
+    if (field == date_field) date_text = mail.texts[i];
+  }
+  target.seek_equal(date_text.empty() ? db::Value() : db::Value(date_text));
+  if (target.no_match()) return std::nullopt;
+  const std::u16string date_found = target.value(date_field).to_text();
+  for (; target.has_current() && !target.eof(); target.move_next()) {
+    if (target.value(date_field).to_text() != date_found) return std::nullopt;
+    const std::int64_t id = target.value(id_field).integer();
+    if (pending.count(id) == 0) continue;
+    const bool identical = std::all_of(compared.begin(), compared.end(), [&](const auto& pair) {
+      return target.value(pair.first).to_text() == mail.texts[pair.second];
+    });
+    if (identical) return id;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::u16string transfer_counts_message(const TransferCounts& counts) {
@@ -83,22 +190,42 @@ std::optional<TransferCounts> move_Records(UserInterface& ui, db::Database& sour
                                            const std::vector<db::Bookmark>& rows, const std::u16string& target_path,
                                            ProgressBar* progress) {
   db::Database target_db;
-  db::RecordSet target;
   try {
     target_db = db::Database::open(to_fs_path(target_path));
+  } catch (const db::DbError&) {
+    ui.message(std::u16string(kTargetCannotOpenMessage));
+    return std::nullopt;
+  }
+  auto counts = move_RecordsInto(ui, source_db, source, rows, target_db, progress);
+  target_db.close();
+  return counts;
+}
+
+std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& source_db, db::RecordSet& source,
+                                               const std::vector<db::Bookmark>& rows, db::Database& target_db,
+                                               ProgressBar* progress) {
+  db::RecordSet target;
+  try {
     target = target_db.open_record_set(u"ログ", db::RecordSetType::Table);
     target.set_index(u"日時");
   } catch (const db::DbError&) {
     target.close();
-    target_db.close();
     ui.message(std::u16string(kTargetCannotOpenMessage));
     return std::nullopt;
   }
   if (source.field_index(kFieldSender) < 0) {
     target.close();
-    target_db.close();
     ui.message(std::u16string(kSourceNotKelKelMessage));
     return std::nullopt;
+  }
+  // Moving into the open file: every mail finds itself, nothing is written, and its two
+  // connections must not hold the file's write lock at the same time.
+  std::error_code ec;
+  const bool same_file = std::filesystem::equivalent(source_db.path(), target_db.path(), ec);
+  std::unordered_set<std::int64_t> pending;
+  try {
+    if (!same_file) pending = pending_copies(target_db);
+  } catch (const db::DbError&) {
   }
 
   TransferCounts counts;
@@ -114,62 +241,94 @@ std::optional<TransferCounts> move_Records(UserInterface& ui, db::Database& sour
     }
     return row;
   };
+  auto stop = [&](std::u16string_view why, const db::DbError& error) {
+    target_db.rollback();
+    source_db.rollback();
+    counts.failure = std::u16string(why) + u"\r" + error.description();
+  };
 
   std::size_t done = 0;
-  for (std::size_t start = 0; start < rows.size(); start += kTransferBatch) {
+  for (std::size_t start = 0; start < rows.size() && counts.failure.empty(); start += kTransferBatch) {
     const std::size_t end = std::min(rows.size(), start + kTransferBatch);
-    std::vector<std::pair<db::Bookmark, std::int64_t>> stored;  // source row, its original position
-    // 1. Store the batch in the target and commit it.
-    target_db.begin_transaction();
+    // Source rows that leave the source, with their original positions: the mails stored in the
+    // target now, and those whose identical copy it already held (an earlier move stopped between
+    // the target's commit and the source's).
+    std::vector<std::pair<db::Bookmark, std::int64_t>> leaving;
+    std::vector<std::int64_t> copies;  // their copies' ids in the target
+    // 1. The source's write lock first: a source that another program is writing (or that cannot
+    // be written at all) stops the move before the target receives a mail it would then hold twice.
+    try {
+      if (!same_file) source_db.begin_transaction();
+    } catch (const db::DbError& error) {
+      stop(kSourceNotWritableMessage, error);
+      break;
+    }
+    // 2. Store the batch in the target and commit it.
+    try {
+      target_db.begin_transaction();
+    } catch (const db::DbError& error) {
+      stop(kTargetNotWritableMessage, error);
+      break;
+    }
     for (std::size_t i = start; i < end; ++i) {
       SourceMail mail;
       if (read_mail(source, current_hint(rows[i]), mail)) {
         try {
           if (check_Duplicate(target, mail.criteria) == 1) {
             add_to_target(target, source, mail);
-            stored.emplace_back(mail.row, rows[i].position_hint);
+            if (!same_file) copies.push_back(note_pending_copy(target_db));
+            leaving.emplace_back(mail.row, rows[i].position_hint);
+          } else if (const auto copy = pending_copy_of(target, source, mail, pending)) {
+            pending.erase(*copy);  // one source mail per copy
+            copies.push_back(*copy);
+            leaving.emplace_back(mail.row, rows[i].position_hint);
           } else {
             ui.message(std::u16string(kAlreadyStoredMessage));
             ++counts.duplicates;
           }
-        } catch (const db::DbError&) {
-          ++counts.errors;  // the source mail stays
+        } catch (const db::DbError& error) {
+          if (is_file_failure(error.number())) {
+            stop(kTargetNotWritableMessage, error);
+            break;
+          }
+          ++counts.errors;  // the engine refused this mail's values: the source mail stays
         }
       }
       ++done;
       if (progress != nullptr) progress->dsp_ProgressBar(clamp32(done));
     }
+    if (!counts.failure.empty()) break;
     try {
       target_db.commit();
-    } catch (const db::DbError&) {
-      target_db.rollback();
-      counts.errors += static_cast<std::int32_t>(stored.size());
-      continue;  // nothing of this batch reached the target: the source keeps it all
+    } catch (const db::DbError& error) {
+      stop(kTargetNotWritableMessage, error);  // nothing of this batch reached the target
+      break;
     }
-    // 2. Only now delete the stored mails from the source, from the last one back.
+    // 3. Only now delete those mails from the source, from the last one back.
     try {
-      source_db.begin_transaction();
-      for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+      if (same_file) source_db.begin_transaction();
+      for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
         source.go_to(it->first);
         source.delete_current();
       }
       source_db.commit();
-      counts.moved += static_cast<std::int32_t>(stored.size());
-      for (const auto& [row, position] : stored) {
-        if (position >= 0)
-          deleted_positions.insert(std::upper_bound(deleted_positions.begin(), deleted_positions.end(), position),
-                                   position);
-      }
-    } catch (const db::DbError&) {
-      // The copies are safe in the target; the source keeps its mails too (a second move finds
-      // them as duplicates).
-      source_db.rollback();
-      counts.errors += static_cast<std::int32_t>(stored.size());
+    } catch (const db::DbError& error) {
+      // The copies are safe in the target; the source keeps its mails too, and moving them again
+      // finds the identical copies and completes the move.
+      stop(kSourceNotWritableMessage, error);
+      break;
+    }
+    clear_pending_copies(target_db, copies, false);
+    counts.moved += static_cast<std::int32_t>(leaving.size());
+    for (const auto& [row, position] : leaving) {
+      if (position >= 0)
+        deleted_positions.insert(std::upper_bound(deleted_positions.begin(), deleted_positions.end(), position),
+                                 position);
     }
   }
+  if (counts.failure.empty() && pending.empty() && !same_file) clear_pending_copies(target_db, {}, true);
   if (progress != nullptr) progress->dsp_ProgressBar(ProgressBar::kEnd);
   target.close();
-  target_db.close();
   return counts;
 }
 

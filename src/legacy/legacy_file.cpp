@@ -1,5 +1,7 @@
 #include "legacy/legacy_file.h"
 
+#include "legacy/muted_stderr.h"
+
 #include <mdbtools.h>
 
 #include <cstdlib>
@@ -64,6 +66,7 @@ LegacyFile LegacyFile::open(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || !is_legacy_file(path))
     throw LegacyError(u"以前の形式のデータファイルではありません。");
+  const MutedStderr quiet;
   MdbPtr mdb = open_mdb(path);
   if (!mdb) throw damaged(u"");
   if (mdb->f->jet_version == MDB_VER_JET3) {
@@ -135,6 +138,7 @@ LegacyTable LegacyFile::open_table(std::u16string_view name) {
     auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     if (mdb_is_user_table(e) && from_library(e->object_name) == *stored) entry = e;
   }
+  const MutedStderr quiet;
   auto state = std::make_unique<LegacyTable::State>();
   state->file = handle_;
   state->table = entry != nullptr ? mdb_read_table(entry) : nullptr;
@@ -169,12 +173,10 @@ bool LegacyTable::next_row(std::vector<db::Value>& values) {
   MdbHandle* mdb = state_->file->mdb.get();
   const PageFormat& format = state_->file->pages;
   auto row_damaged = [&] { return damaged(u"表「" + name_ + u"」の " + number_text(rows_read_ + 1) + u" 行目は、"); };
-  if (!mdb_fetch_row(table)) {
-    if (rows_read_ < row_count_)
-      throw damaged(u"表「" + name_ + u"」は " + number_text(row_count_) + u" 行のうち " + number_text(rows_read_) +
-                    u" 行しか読めません。");
-    return false;
-  }
+  const MutedStderr quiet;
+  // Fewer rows than the definition states is no reason to refuse the rows there are (a count left
+  // behind by a deletion); the caller compares rows_read() with row_count().
+  if (!mdb_fetch_row(table)) return false;
   // The row the library has just passed over, on the page it holds.
   const Bytes page(mdb->pg_buf, format.page_size);
   std::optional<Bytes> row = table->cur_row >= 1 ? row_of_page(page, table->cur_row - 1, format) : std::nullopt;

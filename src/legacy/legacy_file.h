@@ -72,8 +72,8 @@ class LegacyTable {
   int find_column(std::u16string_view name) const;  // ignoring case; -1 when none
   // The number of rows the table's definition states.
   std::uint32_t row_count() const { return row_count_; }
-  // Reads the next row into `values` (one per column); false after the last row. Throws
-  // LegacyError when a row cannot be read or fewer rows than stated were found.
+  // Reads the next row into `values` (one per column); false after the last row (rows_read() may
+  // then differ from row_count()). Throws LegacyError when a row cannot be read.
   bool next_row(std::vector<db::Value>& values);
   std::uint32_t rows_read() const { return rows_read_; }
   std::uint32_t bad_dates() const { return bad_dates_; }

@@ -7,11 +7,13 @@
 #include <climits>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "db/compaction.h"
 #include "db/data_file.h"
 #include "db/database.h"
 #include "db/db_error.h"
+#include "db/messages.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
 #include "legacy/guarded_run.h"
@@ -109,25 +111,46 @@ std::int64_t copy_rows(LegacyTable& source, db::Database& db, std::u16string_vie
   }
   std::vector<db::Value> values;
   std::int64_t rows = 0;
+  // Row numbers ("ID") already brought over: a later row with the same number cannot be stored
+  // beside the first one; it stays in the legacy file only and is counted.
+  std::unordered_set<std::int64_t> counters;
+  std::int64_t repeated_counters = 0;
+  std::int64_t row_number = 0;  // in the legacy table
   db.begin_transaction();
   while (source.next_row(values)) {
+    ++row_number;
+    bool repeated = false;
     target.add_new();
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < values.size() && !repeated; ++i) {
       if (place[i] < 0) continue;
       const db::FieldInfo& field = schema.fields[place[i]];
       try {
         if (field.auto_increment) {
-          if (values[i].kind() == db::Value::Kind::Integer) target.set_counter(values[i].integer());
+          if (values[i].kind() != db::Value::Kind::Integer) continue;
+          repeated = !counters.insert(values[i].integer()).second;
+          if (!repeated) target.set_counter(values[i].integer());
         } else {
           target.set_value(place[i], values[i]);
         }
       } catch (const db::DbError&) {
         target.cancel_update();
-        throw LegacyError(u"表「" + source.name() + u"」の " + number_text(rows + 1) + u" 行目の列「" + field.name +
+        throw LegacyError(u"表「" + source.name() + u"」の " + number_text(row_number) + u" 行目の列「" + field.name +
                           u"」の値を移すことができません。");
       }
     }
-    target.update();
+    if (repeated) {
+      target.cancel_update();
+      ++repeated_counters;
+      run.row_done();
+      continue;
+    }
+    try {
+      target.update();
+    } catch (const db::DbError& e) {
+      if (target.edit_mode() != db::EditMode::None) target.cancel_update();
+      throw LegacyError(u"表「" + source.name() + u"」の " + number_text(row_number) + u" 行目を書き込めません。" +
+                        e.description());
+    }
     ++rows;
     if (rows % kRowsPerCommit == 0) {
       db.commit();
@@ -139,12 +162,20 @@ std::int64_t copy_rows(LegacyTable& source, db::Database& db, std::u16string_vie
   if (source.bad_dates() > 0)
     result.notes.push_back(u"表「" + source.name() + u"」の " + number_text(source.bad_dates()) +
                            u" 個の日付は範囲外のため空にしました。");
+  if (repeated_counters > 0)
+    result.notes.push_back(u"表「" + source.name() + u"」の " + number_text(repeated_counters) +
+                           u" 行は ID が前の行と重複するため移していません（同じ ID の最初の行を移しました）。");
   // More rows than the table states: rows the file marks in a way the library reads although they
-  // may have been deleted (fewer rows than stated is an error of the reader).
+  // may have been deleted.
   if (source.rows_read() > source.row_count())
     result.notes.push_back(u"表「" + source.name() + u"」は " + number_text(source.row_count()) + u" 行のはずですが " +
                            number_text(source.rows_read()) +
                            u" 行ありました。削除済みの行が含まれている可能性があります。");
+  // Fewer: a count the file kept after a deletion, or rows the file lost; the rows read are moved.
+  if (source.rows_read() < source.row_count())
+    result.notes.push_back(u"表「" + source.name() + u"」は " + number_text(source.row_count()) + u" 行のはずですが " +
+                           number_text(source.rows_read()) + u" 行しか読めませんでした。読めた " +
+                           number_text(source.rows_read()) + u" 行を移しました。");
   return rows;
 }
 
@@ -159,7 +190,9 @@ void compare_field_names(const fs::path& converted, const fs::path& template_pat
     return rows;
   };
   const auto converted_names = names(converted);
-  for (const auto& [id, name] : names(template_path)) {
+  for (const auto& row : names(template_path)) {
+    const db::Value& id = row.first;
+    const std::u16string& name = row.second;
     auto it =
         std::find_if(converted_names.begin(), converted_names.end(), [&](const auto& r) { return r.first == id; });
     if (it != converted_names.end() && it->second == name) continue;
@@ -199,6 +232,13 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
                                     const MigrationHooks& hooks) {
   MigrationResult result;
   std::error_code ec;
+  // A data file is a file named ".mdb", as the desktop program's commands require.
+  const std::u16string target_name = utf8::to_utf16(target.filename().string());
+  if (target_name.size() < 4 ||
+      !equal_IgnoringCase(std::u16string_view(target_name).substr(target_name.size() - 4), u".mdb")) {
+    result.error = db::wrong_extension_message(shown(target));
+    return result;
+  }
   if (fs::exists(target, ec) || name_taken(target.parent_path(), utf8::to_utf16(target.filename().string()))) {
     result.error = shown(target) + u"　は既にあります。";
     return result;

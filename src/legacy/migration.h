@@ -52,8 +52,9 @@ struct MigrationResult {
   std::vector<std::u16string> notes;  // columns that have no place in the data file, dates out of range
 };
 
-// Converts `legacy` into a new data file at `target` (which must not exist) made from the
-// template at `template_path`.
+// Converts `legacy` into a new data file at `target` (which must not exist and must be named
+// ".mdb") made from the template at `template_path`. Rows the legacy file states but cannot give,
+// and rows whose "ID" repeats an earlier row's (only the first is brought over), are noted.
 MigrationResult migrate_legacy_file(const std::filesystem::path& legacy, const std::filesystem::path& target,
                                     const std::filesystem::path& template_path, const MigrationHooks& hooks = {});
 

@@ -11,6 +11,11 @@ std::int32_t clamp32(std::int64_t n) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
+void report_Failure(UserInterface& ui, SearchOutcome& outcome, const db::DbError& error) {
+  outcome.failed = true;
+  ui.message(std::u16string(kSearchFailedMessage) + u"\r" + error.description(), MessageIcon::Exclamation);
+}
+
 }  // namespace
 
 SearchOutcome run_Search(UserInterface& ui, ProgressBar& frm, db::Database& dataDb, db::RecordSet& baseSet,
@@ -24,7 +29,7 @@ SearchOutcome run_Search(UserInterface& ui, ProgressBar& frm, db::Database& data
     outcome.ran = true;
     frm.dsp_ProgressBar(ProgressBar::kStart, clamp32(baseSet.record_count()));
   } catch (const db::DbError& error) {
-    ui.message(error.description(), MessageIcon::Exclamation);
+    report_Failure(ui, outcome, error);
     return outcome;
   }
 
@@ -40,7 +45,7 @@ SearchOutcome run_Search(UserInterface& ui, ProgressBar& frm, db::Database& data
     baseSet.set_sort(request.sort);
     sortText = baseSet.sort();
   } catch (const db::DbError& error) {
-    ui.message(error.description(), MessageIcon::Exclamation);
+    report_Failure(ui, outcome, error);
     frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
     return outcome;
   }
@@ -55,7 +60,7 @@ SearchOutcome run_Search(UserInterface& ui, ProgressBar& frm, db::Database& data
         outcome.refused = true;
         ui.message(criteria_ErrorMessage(outcome.criteria));
       } else {
-        ui.message(error.description(), MessageIcon::Exclamation);
+        report_Failure(ui, outcome, error);
       }
     }
   }

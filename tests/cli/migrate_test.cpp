@@ -52,5 +52,22 @@ TEST_F(MigrateTest, RefusalsExitWithTwo) {
   EXPECT_EQ(home_.run({"migrate"}).status, 1);
 }
 
+TEST_F(MigrateTest, AShortRowCountIsNotedAndTheLibrarysRemarksStayQuiet) {
+  fs::copy_file(fs::path(KEL_LEGACY_DATA_DIR) / "row_count_one_more.mdb", home_ / "short.mdb");
+  const CliResult r = home_.run({"migrate", (home_ / "short.mdb").string(), (home_ / "short_new.mdb").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("表「ログ」は 4 行のはずですが 3 行しか読めませんでした。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ログ\t3 rows"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
+TEST_F(MigrateTest, ANewFileNotNamedMdbIsRefusedWithTheDesktopsMessage) {
+  const std::string target = (home_ / "new.db").string();
+  const CliResult r = home_.run({"migrate", old_file(), target});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(target + "\n拡張子が違います。データファイルではありません｡"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(target));
+}
+
 }  // namespace
 }  // namespace kel::cli::test

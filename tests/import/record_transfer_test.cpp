@@ -1,9 +1,14 @@
 // Moving mails into another data file: duplicates, the open file as target, a target that is no
-// data file, and a second move of the same selection after the source kept its mails.
+// data file, a second move of the same selection after the source kept its mails, a source that
+// another program is writing and a target that is full.
 
 #include "import/record_transfer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
 
 #include "import_test_support.h"
 
@@ -40,8 +45,28 @@ class RecordTransfer : public ::testing::Test {
     add_mails(source, kThree);
   }
 
-  // Moves the rows at `positions` of the whole source view.
+  // Moves the rows at `positions` of the whole source view into the file `to`.
   std::optional<TransferCounts> move(const std::vector<int>& positions, const fs::path& to) {
+    return run_move(positions, [&](UserInterface& person, db::Database& database, db::RecordSet& view,
+                                   const std::vector<db::Bookmark>& rows, ProgressBar& progress) {
+      return move_Records(person, database, view, rows, utf8::to_utf16(to.string()), &progress);
+    });
+  }
+  // The same into the open target; `prepare` runs on the open source and target first.
+  std::optional<TransferCounts> move(const std::vector<int>& positions, const fs::path& to,
+                                     const std::function<void(db::Database&, db::Database&)>& prepare) {
+    db::Database target_db = db::Database::open(to);
+    auto counts = run_move(positions, [&](UserInterface& person, db::Database& database, db::RecordSet& view,
+                                          const std::vector<db::Bookmark>& rows, ProgressBar& progress) {
+      prepare(database, target_db);
+      return move_RecordsInto(person, database, view, rows, target_db, &progress);
+    });
+    target_db.close();
+    return counts;
+  }
+
+  template <typename Move>
+  std::optional<TransferCounts> run_move(const std::vector<int>& positions, Move&& how) {
     db::Database database = db::Database::open(source);
     db::RecordSet base = database.open_record_set(u"ログ");
     db::RecordSet view = base.open_record_set();
@@ -52,7 +77,7 @@ class RecordTransfer : public ::testing::Test {
     }
     RecordingView panel;
     ProgressBar progress(panel);
-    auto counts = move_Records(ui, database, view, rows, utf8::to_utf16(to.string()), &progress);
+    auto counts = how(ui, database, view, rows, progress);
     database.close();
     return counts;
   }
@@ -111,8 +136,7 @@ TEST_F(RecordTransfer, ATargetThatIsNoDataFileIsRefused) {
 }
 
 TEST_F(RecordTransfer, ASecondMoveOfMailsStillInTheSourceStoresNothingTwice) {
-  // As after a kill between the target's commit and the source's delete: the copies are stored,
-  // the source still holds the mails.
+  // The target holds the same mails, not as copies of an interrupted move: duplicates.
   add_mails(target, kThree);
   const auto counts = move({0, 1, 2}, target);
   ASSERT_TRUE(counts.has_value());
@@ -120,6 +144,129 @@ TEST_F(RecordTransfer, ASecondMoveOfMailsStillInTheSourceStoresNothingTwice) {
   EXPECT_EQ(counts->duplicates, 3);
   EXPECT_EQ(stored_mails(target).size(), 3u);
   EXPECT_EQ(stored_mails(source).size(), 3u);
+}
+
+// The target as a move leaves it when it is killed after the target's commit: copies of the
+// source's mails, noted as pending (the target's ids).
+void leave_pending_copies(const fs::path& target, const std::vector<std::array<std::u16string, 4>>& copies,
+                          const std::vector<int>& noted_ids) {
+  add_mails(target, copies);
+  std::string sql = "CREATE TABLE kel_move_pending (id INTEGER PRIMARY KEY);";
+  for (int id : noted_ids) sql += "INSERT INTO kel_move_pending (id) VALUES (" + std::to_string(id) + ");";
+  run_sql(target, sql);
+}
+
+TEST_F(RecordTransfer, AMoveRunAgainAfterAKillTakesTheMailsOfItsCopiesOutOfTheSource) {
+  leave_pending_copies(target, {kThree[0], kThree[1]}, {1, 2});
+  const auto counts = move({0, 1, 2}, target);
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(transfer_counts_message(*counts), u"登録 : 3　重複 : 0　エラー : 0");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(stored_mails(target).size(), 3u);
+  EXPECT_TRUE(stored_mails(source).empty());
+  db::Database check = db::Database::open(target);
+  EXPECT_FALSE(check.has_table(u"kel_move_pending")) << "nothing is pending any more";
+}
+
+TEST_F(RecordTransfer, OnlyAPendingCopyEqualInEveryFieldTakesTheMailOutOfTheSource) {
+  // Each case: the target's mail of the same date, subject, sender and recipient as the source's
+  // first mail (id 2, after another mail of the same date), noted as pending or not.
+  struct Case {
+    const char* name;
+    std::array<std::u16string, 4> in_target;
+    bool noted;
+    bool leaves_source;
+  };
+  const std::vector<Case> cases = {
+      {"pending and identical", kThree[0], true, true},
+      {"identical, not pending", kThree[0], false, false},
+      {"pending, other body", {kThree[0][0], kThree[0][1], kThree[0][2], u"本文一の続き"}, true, false},
+      {"pending, empty body", {kThree[0][0], kThree[0][1], kThree[0][2], u""}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(target);
+    target = make_data_file(folder.path(), "target.mdb");
+    leave_pending_copies(target, {{kThree[0][0], u"同じ日時の別の件名", u"別人", u"別"}, c.in_target},
+                         c.noted ? std::vector<int>{2} : std::vector<int>{});
+    ui.messages.clear();
+    const auto counts = move({0}, target);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(counts->moved, c.leaves_source ? 1 : 0);
+    EXPECT_EQ(counts->duplicates, c.leaves_source ? 0 : 1);
+    EXPECT_EQ(ui.messages.size(), c.leaves_source ? 0u : 1u);
+    EXPECT_EQ(stored_mails(target).size(), 2u);
+    const auto left = stored_mails(source);
+    ASSERT_EQ(left.size(), c.leaves_source ? 2u : 3u);
+    EXPECT_EQ(left[0].subject == kThree[0][1], !c.leaves_source);
+    if (!c.leaves_source) continue;
+    // The source is the three mails again for the next case.
+    fs::remove(source);
+    source = make_data_file(folder.path(), "source.mdb");
+    add_mails(source, kThree);
+  }
+}
+
+// Another program holds a data file's write lock (a transaction of its own).
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& file) {
+    sqlite3_open(file.c_str(), &db_);
+    sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  ~LockHolder() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(RecordTransfer, ASourceThatAnotherProgramWritesStopsTheMoveBeforeTheTargetChanges) {
+  std::unique_ptr<LockHolder> holder;
+  const auto counts =
+      move({0, 1, 2}, target, [&](db::Database&, db::Database&) { holder = std::make_unique<LockHolder>(source); });
+  holder.reset();
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(counts->failure.rfind(kSourceNotWritableMessage, 0), 0u) << u8(counts->failure);
+  EXPECT_NE(counts->failure.find(db::describe_error(db::err::kCannotOpen)), std::u16string::npos);
+  EXPECT_EQ(counts->moved, 0);
+  EXPECT_TRUE(stored_mails(target).empty());
+  EXPECT_EQ(stored_mails(source).size(), 3u);
+}
+
+TEST_F(RecordTransfer, AFullTargetStopsTheMoveWithTheCauseAndEveryMailInOneFile) {
+  const int total = 1200;
+  {
+    db::Database database = db::Database::open(source);
+    database.execute("DELETE FROM \"ログ\"");
+    database.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"ログ\" "
+        "(\"件名\", \"日時\", \"差出人\", \"内容\") SELECT 'x' || i, datetime('2001-01-01', '+' || i || ' "
+        "minutes'), 'u' || i, printf('%.2000c', '*') FROM n");
+    database.close();
+  }
+  std::vector<int> all(total);
+  for (int p = 0; p < total; ++p) all[static_cast<std::size_t>(p)] = p;
+  // Room in the target for about a batch of mails, not for all of them.
+  const auto pages = fs::file_size(target) / 4096 + 400;
+  const auto counts = move(all, target, [&](db::Database&, db::Database& to) {
+    to.execute("PRAGMA max_page_count = " + std::to_string(pages));
+  });
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(counts->failure.rfind(kTargetNotWritableMessage, 0), 0u) << u8(counts->failure);
+  EXPECT_NE(counts->failure.find(db::describe_error(db::err::kDiskFull)), std::u16string::npos);
+  EXPECT_LT(counts->moved, total);
+  EXPECT_EQ(counts->errors, 0);
+  const auto left = stored_mails(source);
+  const auto moved = stored_mails(target);
+  EXPECT_EQ(static_cast<int>(moved.size()), counts->moved);
+  EXPECT_EQ(static_cast<int>(left.size()), total - counts->moved);
+  std::set<std::u16string> subjects;
+  for (const auto& mail : left) subjects.insert(mail.subject);
+  for (const auto& mail : moved) subjects.insert(mail.subject);
+  EXPECT_EQ(static_cast<int>(subjects.size()), total);
 }
 
 TEST_F(RecordTransfer, ManyMailsMoveInBatches) {

@@ -173,6 +173,49 @@ TEST_F(Migration, WhatKindOfFile) {
   }
 }
 
+TEST_F(Migration, FilesFromTheFieldAreConvertedWithANote) {
+  struct Case {
+    const char* file;
+    std::int64_t log_rows;
+    std::u16string note;
+    std::u16string first_subject;
+  };
+  const std::vector<Case> cases = {
+      {"row_count_one_more.mdb", 3,
+       u"表「ログ」は 4 行のはずですが 3 行しか読めませんでした。読めた 3 行を移しました。", u"旧い記録"},
+      {"duplicate_ids.mdb", 2,
+       u"表「ログ」の 1 行は ID が前の行と重複するため移していません（同じ ID の最初の行を移しました）。", u"旧い記録"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path legacy = dir_ / c.file;
+    fs::copy_file(fs::path(KEL_TEST_DATA_DIR) / c.file, legacy);
+    const fs::path out = dir_ / (std::string(c.file) + "_out.mdb");
+    const MigrationResult result = migrate_legacy_file(legacy, out, template_file());
+    ASSERT_TRUE(result.succeeded) << utf8::from_utf16(result.error);
+    EXPECT_EQ(result.notes, std::vector<std::u16string>{c.note});
+    ASSERT_FALSE(result.tables.empty());
+    EXPECT_EQ(result.tables[0].rows, c.log_rows);
+    const auto rows = data_rows(out, kLogTable, {u"ID", u"件名"});
+    ASSERT_EQ(static_cast<std::int64_t>(rows.size()), c.log_rows);
+    EXPECT_EQ(rows[0][0].integer(), 3);
+    EXPECT_EQ(rows[0][1].to_text(), c.first_subject);
+    EXPECT_EQ(db::test_data_file(out, u"x").verdict, db::DataFileVerdict::Accepted);
+  }
+}
+
+TEST_F(Migration, ATargetNotNamedMdbIsRefused) {
+  for (const char* name : {"out.db", "out", "out.mdb.bak"}) {
+    SCOPED_TRACE(name);
+    const MigrationResult result = migrate_legacy_file(legacy_, dir_ / name, template_file());
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error,
+              utf8::to_utf16((dir_ / name).string()) + u"\r拡張子が違います。データファイルではありません｡");
+    EXPECT_FALSE(fs::exists(dir_ / name));
+  }
+  EXPECT_TRUE(migrate_legacy_file(legacy_, dir_ / "OUT.MDB", template_file()).succeeded);
+}
+
 TEST_F(Migration, DamagedFileChangesNothing) {
   // The page holding the rows of "ログ" turned into noise, and the file cut in half.
   const fs::path source =

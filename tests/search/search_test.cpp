@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "db/connection.h"
@@ -190,6 +192,65 @@ TEST_F(RunSearchTest, MarksOfOtherTrueValuesAreRewritten) {
     while (s.step()) stored.push_back(s.column_int64(0));
     EXPECT_EQ(stored, (std::vector<std::int64_t>{0, 1, 0, 1, 1}));
   });
+}
+
+// Another program holding the data file's write lock (a transaction of its own).
+class WriteLock {
+ public:
+  explicit WriteLock(const std::filesystem::path& file) {
+    sqlite3_open(file.c_str(), &db_);
+    sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  ~WriteLock() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(RunSearchTest, MarksThatCannotBeWrittenGiveTheCauseAndNoResult) {
+  add(sample_mails());
+  const std::vector<int> before = marks();
+  struct Case {
+    const char* name;
+    int error;
+    std::function<std::shared_ptr<void>()> make_trouble;  // the trouble lasts while the result lives
+  };
+  const std::vector<Case> cases = {
+      {"another program writes the file", db::err::kCannotOpen,
+       [&] { return std::make_shared<WriteLock>(dir_ / "Kel.mdb"); }},
+      {"the file takes no writes", db::err::kReadOnly,
+       [&]() -> std::shared_ptr<void> {
+         data_.execute("PRAGMA query_only = 1");
+         return std::shared_ptr<void>(nullptr, [&](void*) { data_.execute("PRAGMA query_only = 0"); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.messages.clear();
+    view_.hidden = 0;
+    bound_ = false;
+    SearchOutcome out;
+    {
+      const auto trouble = c.make_trouble();
+      out = search(box(2, u"info"), Mode::And);
+    }
+    EXPECT_TRUE(out.failed);
+    EXPECT_FALSE(bound_);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].rfind(std::u16string(kSearchFailedMessage) + u"\r", 0), 0u);
+    EXPECT_NE(ui_.messages[0].find(db::describe_error(c.error)), std::u16string::npos);
+    EXPECT_EQ(view_.hidden, 1);
+    EXPECT_EQ(marks(), before);
+  }
+  // Without the trouble the same search runs.
+  ui_.messages.clear();
+  const SearchOutcome out = search(box(2, u"info"), Mode::And);
+  EXPECT_FALSE(out.failed);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(out.marks.hits, 3);
 }
 
 TEST_F(RunSearchTest, StopEndsThePassWithTheFilterStillApplied) {

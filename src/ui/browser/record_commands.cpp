@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QApplication>
 
-#include "db/db_error.h"
 #include "core/progress.h"
+#include "db/db_error.h"
 #include "import/record_transfer.h"
 #include "records/date_change.h"
 #include "records/record_editing.h"
@@ -210,6 +210,7 @@ void LogWindow::menu_pop_mov_Click() {
     }
     rebuild_ViewWithSort();
   }
+  if (!counts->failure.empty()) dialogs_.message(counts->failure, MessageIcon::Critical);
   dialogs_.message(transfer_counts_message(*counts));
   // Hidden and shown again, so that the sheet redraws.
   if (dataSheet_->isVisible()) {
