@@ -6,36 +6,54 @@
 
 #include "app/app_settings.h"
 #include "app/program_home.h"
+#include "app/recent_files.h"
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_ui.h"
 #include "cli/data_file_arg.h"
 #include "datafiles/data_files.h"
+#include "db/data_file.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
 namespace {
 
 constexpr const char* kHelp =
-    "usage: kelkel-cli compact FILE [--repair]\n"
+    "usage: kelkel-cli compact FILE [--repair] [--force]\n"
     "\n"
     "Compacts the data file FILE (\".mdb\" in any letter case; checked as the desktop program checks a\n"
     "file it opens, and refused when it may not be written): opens the scratch file rec_m78.mdb of\n"
-    "the program home in its place (made from Kel.org when missing), deletes the old backup\n"
-    "BASE\".BAK\", writes the compacted copy into a fresh work folder \".kelkel-compact-*\" beside FILE,\n"
-    "renames FILE to BASE\".BAK\" and the new file to FILE (BASE is FILE without its extension), and\n"
-    "opens FILE again. With --repair the file's integrity is checked first: a sound file gets its\n"
-    "indexes rebuilt; a damaged one has every readable row of every table, and nothing else,\n"
-    "salvaged into an emptied copy of the template, which then replaces it the same way.\n"
+    "the program home in its place (made from Kel.org when missing), holds FILE exclusively (refused\n"
+    "while another program has it open), checks its integrity (a damaged file is refused: use\n"
+    "--repair), writes the compacted copy into a fresh work folder \".kelkel-compact-*\" beside FILE,\n"
+    "makes the old file the backup BASE\".BAK\" (BASE is FILE without its extension) and renames the\n"
+    "new file over FILE in one step, and opens FILE again. One run at a time per folder.\n"
+    "With --repair a sound file is compacted; a damaged one (also one that cannot be opened) has\n"
+    "every row that can be read of every table, and nothing else, salvaged into an emptied copy of\n"
+    "the template, which then replaces it the same way; a message says how many records were saved\n"
+    "and how many could not be read.\n"
+    "A backup that holds more records than the new file is not replaced unless --force is given.\n"
     "Messages go to standard output, a summary to standard error. Exit status 0 when FILE was\n"
     "rebuilt, 2 when it was refused, could not be opened or the engine failed (FILE is then\n"
     "unchanged).\n";
 
+// The terminal, but the question whether to replace a backup is answered yes.
+class ForcedUi : public TerminalUi {
+ public:
+  Answer question(const std::u16string& text, Answer default_answer, MessageIcon icon) override {
+    TerminalUi::question(text, default_answer, icon);
+    return Answer::Yes;
+  }
+};
+
 int run_compact(const std::vector<std::string>& args) {
   std::string file;
   int mode = 0;
+  bool force = false;
   for (const std::string& a : args) {
     if (a == "--repair")
       mode = 1;
+    else if (a == "--force")
+      force = true;
     else if (!a.empty() && a[0] == '-')
       throw UsageError("unknown option " + a);
     else if (file.empty())
@@ -44,19 +62,26 @@ int run_compact(const std::vector<std::string>& args) {
       throw UsageError("expects one FILE (see --help)");
   }
   if (file.empty()) throw UsageError("expects one FILE (see --help)");
-  TerminalUi ui;
+  TerminalUi terminal;
+  ForcedUi forced;
+  UserInterface& ui = force ? static_cast<UserInterface&>(forced) : terminal;
   ProgramHome home = program_home();
-  const std::u16string path = check_DataFileArg(file, home, ui, DataFileUse::Write);
+  const std::u16string path = check_DataFileArg(file, home, ui, mode == 1 ? DataFileUse::Repair : DataFileUse::Write);
   AppSettings settings = default_AppSettings(home);
   settings.DataHld = with_trailing_slash(from_fs_path(to_fs_path(path).parent_path()));
   datafiles::DataFiles files(ui, settings, home);
-  if (!files.dbopen(path)) return kExitFailure;
+  if (mode == 1 && db::test_data_file(to_fs_path(path), path).verdict != db::DataFileVerdict::Accepted) {
+    // A damaged file that does not open: repaired without opening it first.
+    add_RecentFile(settings.recentFiles, path);
+  } else if (!files.dbopen(path)) {
+    return kExitFailure;
+  }
   datafiles::CompactionResult result = files.compact_DataFile(mode);
   files.close_DataFile();
   if (!result.succeeded) return kExitFailure;
   if (result.was_damaged)
-    std::fprintf(stderr, "kelkel-cli compact: damaged file repaired: %lld rows salvaged, %lld tables unreadable\n",
-                 static_cast<long long>(result.rows_salvaged), static_cast<long long>(result.tables_unreadable));
+    std::fprintf(stderr, "kelkel-cli compact: damaged file repaired: %lld records saved, %lld unreadable\n",
+                 static_cast<long long>(result.records_saved), static_cast<long long>(result.records_unreadable));
   std::fprintf(stderr, "kelkel-cli compact: %s rebuilt\n", utf8::from_utf16(path).c_str());
   return kExitOk;
 }

@@ -31,7 +31,7 @@ void check_Use(const fs::path& path, const std::u16string& shown, const ProgramH
                DataFileUse use) {
   if (is_template(path, home))
     refuse(ui, db::cannot_open_message(shown), utf8::from_utf16(shown) + " is the template Kel.org, not a data file");
-  if (use == DataFileUse::Write && db::is_read_only_file(path))
+  if (use != DataFileUse::Read && db::is_read_only_file(path))
     refuse(ui, db::cannot_open_message(shown) + u"\r" + db::describe_error(db::err::kReadOnly),
            utf8::from_utf16(shown) + " may not be written");
 }
@@ -48,8 +48,11 @@ std::u16string check_DataFileArg(const std::string& arg, const ProgramHome& home
   if (!fs::is_regular_file(path, ec)) refuse(ui, db::cannot_open_message(shown), arg + ": no such data file");
   check_Use(path, shown, home, ui, use);
   const db::DataFileTest test = db::test_data_file(path, shown);
-  if (test.verdict != db::DataFileVerdict::Accepted) refuse(ui, test.message, arg + ": not a KelKel data file");
-  return shown;
+  if (test.verdict == db::DataFileVerdict::Accepted) return shown;
+  if (test.verdict == db::DataFileVerdict::NotADataFile) refuse(ui, test.message, arg + ": not a KelKel data file");
+  if (test.in_use) refuse(ui, test.message, arg + ": in use by another program");
+  if (use == DataFileUse::Repair && test.error_number == db::err::kCorrupt) return shown;  // what repair is for
+  refuse(ui, test.message, arg + ": cannot be opened (" + utf8::from_utf16(test.error_description) + ")");
 }
 
 void open_CommandDataFile(datafiles::DataFiles& files, const std::optional<std::string>& arg, UserInterface& ui,

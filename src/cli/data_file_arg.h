@@ -15,7 +15,8 @@
 
 namespace kel::cli {
 
-enum class DataFileUse { Read, Write };
+// Repair: a command that writes and that also takes a damaged file which cannot be opened.
+enum class DataFileUse { Read, Write, Repair };
 
 // Checks a data file named on the command line and gives its absolute path. On a refusal the
 // program's message goes to `ui` and Failure is thrown (exit status 2).

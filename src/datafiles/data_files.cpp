@@ -2,14 +2,19 @@
 
 #include <stdlib.h>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "app/recent_files.h"
 #include "db/compaction.h"
 #include "db/data_file.h"
 #include "db/db_error.h"
+#include "db/exclusive_hold.h"
+#include "db/folder_lock.h"
 #include "db/messages.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
@@ -122,12 +127,13 @@ int DataFiles::open_DataFile(const std::u16string& path) {
     dataDb_.open_record_set(u"format", RecordSetType::Dynaset);
     nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
     if (!open_org()) throw_error(err::kCannotOpen, template_path());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     nameSet_.close();
     baseSet_.close();
     dataDb_.close();
     close_org();
-    ui_.message(cannot_open_message(path));
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    ui_.message(error && is_in_use(*error) ? in_use_message(path) : cannot_open_message(path));
     return 1;
   }
   bound_path_ = path;
@@ -348,8 +354,9 @@ namespace {
 
 // The engine's output goes into a folder of its own beside the data file (same file system, so
 // the final rename stays atomic), made fresh for each run: no name a person may have given a file
-// ("KelNEW.mdb" is an ordinary data file name) is ever written or deleted. Folders left by an
-// interrupted run carry the prefix and are deleted by the next run.
+// ("KelNEW.mdb" is an ordinary data file name) is ever written or deleted. A folder left by an
+// interrupted run (whose data file kept its name throughout) carries the prefix and is deleted by
+// the next run, which holds the folder's lock, so no run still uses it.
 constexpr std::string_view kWorkFolderPrefix = ".kelkel-compact-";
 
 void remove_LeftoverWorkFolders(const fs::path& folder) {
@@ -361,7 +368,27 @@ void remove_LeftoverWorkFolders(const fs::path& folder) {
   for (const fs::path& p : leftovers) fs::remove_all(p, ec);
 }
 
+// The records a backup holds: none for a file that is not a database at all, nullopt when it is
+// one that cannot be counted (damaged).
+std::optional<std::int64_t> backup_records(const fs::path& backup) {
+  std::ifstream in(backup, std::ios::binary);
+  char header[16] = {};
+  if (!in.read(header, sizeof header) || std::string_view(header, 15) != "SQLite format 3") return 0;
+  return count_rows(backup, "ログ");
+}
+
 }  // namespace
+
+bool DataFiles::may_Replace_Backup(const fs::path& data, const fs::path& backup, std::int64_t new_records) {
+  std::error_code ec;
+  if (!fs::exists(backup, ec)) return true;
+  // A run stopped between the steps of the swap leaves the backup's name on the data file itself.
+  if (fs::equivalent(backup, data, ec)) return true;
+  const std::optional<std::int64_t> kept = backup_records(backup);
+  if (kept && *kept <= new_records) return true;
+  const std::u16string question = replace_backup_question(from_fs_path(backup), kept, new_records);
+  return ui_.question(question, Answer::No, MessageIcon::Exclamation) == Answer::Yes;
+}
 
 CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progress) {
   CompactionResult result;
@@ -385,45 +412,59 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
   const std::u16string base = without_extension(data);
   const fs::path data_path = to_fs_path(data);
   const fs::path backup_path = to_fs_path(base + u".BAK");
+  const fs::path folder = data_path.parent_path();
   fs::path work_folder;
   try {
-    std::error_code ec;
-    remove_LeftoverWorkFolders(data_path.parent_path());
-    std::string pattern = (data_path.parent_path() / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw_error(err::kCannotOpen, from_fs_path(data_path.parent_path()));
-    work_folder = pattern;
-    const fs::path new_path = work_folder / "rebuilt.mdb";
-    if (fs::exists(backup_path, ec)) fs::remove(backup_path);
-    bool salvaged = false;
-    if (mode == 1) {
-      RepairOutcome repair = repair_database(data_path, to_fs_path(template_path()), new_path, progress);
-      salvaged = repair.damaged;
-      result.was_damaged = repair.damaged;
-      result.rows_salvaged = repair.rows_salvaged;
-      result.tables_unreadable = repair.tables_unreadable;
+    FolderLock folder_lock(folder);
+    if (!folder_lock.held()) {
+      result.error = kCompactionRunningText;
+    } else {
+      remove_LeftoverWorkFolders(folder);
+      // Held from the first read until the rebuilt file has the data file's name.
+      ExclusiveHold hold(data_path);
+      std::string pattern = (folder / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
+      if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), folder.string());
+      work_folder = pattern;
+      const fs::path new_path = work_folder / "rebuilt.mdb";
+      if (mode == 1) {
+        const RepairOutcome repair = repair_database(hold, to_fs_path(template_path()), new_path, progress);
+        result.was_damaged = repair.damaged;
+        result.rows_salvaged = repair.rows_salvaged;
+        result.tables_unreadable = repair.tables_unreadable;
+        result.records_saved = repair.records_saved;
+        result.records_unreadable = repair.records_unreadable;
+      } else {
+        compact_database(hold, new_path, progress);
+        result.records_saved = count_rows(new_path, "ログ").value_or(0);
+      }
+      if (!may_Replace_Backup(data_path, backup_path, result.records_saved)) {
+        result.backup_kept = true;
+        result.error = kBackupKeptText;
+      } else {
+        hold.make_self_contained();
+        swap_in_rebuilt(data_path, new_path, backup_path, work_folder, on_swap_step);
+        result.succeeded = true;
+      }
     }
-    if (!salvaged) compact_database(data_path, new_path, progress);
-    // The old file becomes the backup; the rebuilt one takes the data file's own name.
-    fs::rename(data_path, backup_path);
-    remove_side_files(data_path);
-    try {
-      fs::rename(new_path, data_path);
-    } catch (...) {
-      fs::rename(backup_path, data_path, ec);
-      throw;
-    }
-    sync_folder(data_path.parent_path());
-    result.succeeded = true;
   } catch (const DbError& e) {
-    result.error = e.description();
-  } catch (const fs::filesystem_error& e) {
-    result.error = utf8::to_utf16(e.what());
+    if (e.number() == err::kCorrupt)
+      result.error = kDamagedFileText;
+    else if (is_in_use(e))
+      result.error = in_use_message(data);
+    else
+      result.error = e.description();
+  } catch (const std::system_error& e) {
+    result.error = file_operation_failed_text(utf8::to_utf16(e.what()));
   }
   if (!work_folder.empty()) {
     std::error_code ec;
     fs::remove_all(work_folder, ec);
   }
-  if (!result.succeeded) ui_.message(compaction_failed_message(result.error));
+  if (!result.succeeded)
+    ui_.message(compaction_failed_message(result.error));
+  else if (mode == 1)
+    ui_.message(repair_report_message(result.was_damaged, result.records_saved, result.records_unreadable),
+                MessageIcon::Information);
 
   close_DataFile();
   open_DataFile(recent[recent.currentRecent]);

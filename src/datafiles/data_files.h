@@ -7,6 +7,7 @@
 // the caption, the tree entries) in its widgets.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/program_home.h"
 #include "core/user_interface.h"
 #include "db/database.h"
+#include "db/file_swap.h"
 #include "legacy/migration.h"
 
 namespace kel::datafiles {
@@ -38,8 +40,11 @@ struct CompactionResult {
   bool succeeded = false;    // the rebuilt file replaced the data file
   bool was_damaged = false;  // repair found damage and salvaged the readable rows
   std::int64_t rows_salvaged = 0;
-  std::int64_t tables_unreadable = 0;  // tables of which no row could be read
-  std::u16string error;                // the engine's description when it failed
+  std::int64_t tables_unreadable = 0;   // tables of which no row could be read
+  std::int64_t records_saved = 0;       // records ("ログ") in the rebuilt file
+  std::int64_t records_unreadable = 0;  // records an index names that could not be read
+  bool backup_kept = false;             // the person kept a backup holding more records
+  std::u16string error;                 // why it stopped (after "処理を中断します。")
 };
 
 class DataFiles {
@@ -116,14 +121,22 @@ class DataFiles {
   bool delete_DataFile(const TreeEntry& node);
 
   // "データの圧縮(&C)" (mode 0) and "データの修復(&R)" (mode 1). A data file that may not be written
-  // is refused with the engine's read-only message. The rebuilt file is made in a fresh work
-  // folder beside the data file; the previous file becomes base & ".BAK".
+  // is refused with the engine's read-only message. The data file is held exclusively from the
+  // first read to the swap (refused while another program has it open); a damaged file is not
+  // compacted (repair salvages it, and says how many records it saved and could not read). The
+  // rebuilt file is made in a fresh work folder beside the data file; the previous file becomes
+  // base & ".BAK" (a backup holding more records is replaced only when the person agrees) and the
+  // rebuilt one takes the data file's name in one rename. One run at a time per folder.
   CompactionResult compact_DataFile(int mode, const ProgressHook& progress = {});
+  // Called after each step of the swap (tests interrupt it there).
+  db::SwapHook on_swap_step;
 
  private:
   void set_caption(const std::u16string& path);
   int open_LegacyFile(const std::u16string& path);
   std::u16string data_folder() const;
+  bool may_Replace_Backup(const std::filesystem::path& data, const std::filesystem::path& backup,
+                          std::int64_t new_records);
 
   UserInterface& ui_;
   AppSettings& settings_;

@@ -4,10 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <limits>
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "db/changed_rows.h"
@@ -21,9 +21,13 @@ namespace {
 
 std::u16string shown(const std::filesystem::path& path) { return utf8::to_utf16(path.string()); }
 
-// A raw connection for the salvage, closed on every path out.
+constexpr const char* kLogTable = "ログ";
+
+// A raw connection: owned (closed on every path out) or borrowed from a hold.
 struct RawDb {
   sqlite3* db = nullptr;
+  bool owned = true;
+  explicit RawDb(sqlite3* borrowed) : db(borrowed), owned(false) {}
   RawDb(const std::filesystem::path& path, int flags) {
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -34,8 +38,10 @@ struct RawDb {
     sqlite3_extended_result_codes(db, 1);
   }
   ~RawDb() {
-    if (db) sqlite3_close_v2(db);
+    if (owned && db) sqlite3_close_v2(db);
   }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
   [[noreturn]] void fail(int rc) const { throw_error(error_number_for(rc), utf8::to_utf16(sqlite3_errmsg(db))); }
   void exec(const std::string& sql) const {
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -49,8 +55,19 @@ struct RawStatement {
     int rc = sqlite3_prepare_v2(db.db, sql.c_str(), -1, &stmt, nullptr);
     if (rc != SQLITE_OK) db.fail(rc);
   }
+  // A statement that may fail to prepare on a damaged file (stmt stays null).
+  RawStatement(sqlite3* db, const std::string& sql, std::nothrow_t) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+    }
+  }
   ~RawStatement() { sqlite3_finalize(stmt); }
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
 };
+
+std::string quoted(const std::string& name) { return quote_identifier(utf8::to_utf16(name)); }
 
 struct ColumnPair {
   std::string source;
@@ -69,92 +86,164 @@ std::vector<std::string> column_names(const RawDb& db, const std::string& table)
   return names;
 }
 
+// The indexes of a table with their first column (empty for an expression).
+std::vector<std::pair<std::string, std::string>> index_names(const RawDb& db, const std::string& table) {
+  std::vector<std::pair<std::string, std::string>> indexes;
+  RawStatement s(db.db, "SELECT name FROM pragma_index_list(?1)", std::nothrow);
+  if (!s.stmt) return indexes;
+  sqlite3_bind_text(s.stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(s.stmt) == SQLITE_ROW)
+    indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)), "");
+  for (auto& [name, first] : indexes) {
+    RawStatement c(db.db, "SELECT name FROM pragma_index_info(?1) WHERE seqno = 0", std::nothrow);
+    if (!c.stmt) continue;
+    sqlite3_bind_text(c.stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(c.stmt) == SQLITE_ROW && sqlite3_column_type(c.stmt, 0) == SQLITE_TEXT)
+      first = reinterpret_cast<const char*>(sqlite3_column_text(c.stmt, 0));
+  }
+  return indexes;
+}
+
 bool same_name(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
 
-// Copies the readable rows of one table, in row id order. A read error skips the damaged part:
-// the first readable row id beyond it is found by doubling steps and then narrowed down by
-// halving, so only the rows that cannot be read are lost; returns the rows copied.
-std::int64_t salvage_table(const RawDb& from, const RawDb& to, const std::string& table,
-                           const std::vector<ColumnPair>& columns, bool& unreadable,
-                           const std::function<void(std::int64_t)>& on_rows) {
+std::optional<std::int64_t> sequence_of(const RawDb& db, const std::string& table) {
+  RawStatement s(db.db, "SELECT seq FROM sqlite_sequence WHERE name = ?1", std::nothrow);
+  if (!s.stmt) return std::nullopt;
+  sqlite3_bind_text(s.stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(s.stmt, 0);
+}
+
+// How many ids beyond those an index or a scan named are tried one by one, at the most.
+constexpr std::int64_t kProbeBudget = 2'000'000;
+
+struct TableSalvage {
+  std::int64_t copied = 0;
+  std::int64_t unreadable = 0;  // rows the indexes name that could not be read
+  bool any_error = false;
+};
+
+// Copies every row of one table that some way of reading gives: a scan in row id order, a scan
+// backwards from the end, and a look-up by row id of every id that an index names or that lies in
+// a range the scans did not reach. Each way goes on past the faults of the others, so a damaged
+// page, a damaged inner page of the tree or a garbage row id loses only what cannot be read.
+TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string& table,
+                           const std::vector<ColumnPair>& columns, const std::function<void(std::int64_t)>& on_rows) {
   std::string source_list, target_list, marks;
   for (const ColumnPair& c : columns) {
-    source_list += ", " + quote_identifier(utf8::to_utf16(c.source));
-    target_list += ", " + quote_identifier(utf8::to_utf16(c.target));
+    source_list += ", " + quoted(c.source);
+    target_list += ", " + quoted(c.target);
     marks += ", ?";
   }
-  const std::string quoted = quote_identifier(utf8::to_utf16(table));
-  RawStatement read(from, "SELECT rowid" + source_list + " FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid");
-  RawStatement probe(from, "SELECT rowid FROM " + quoted + " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
-  RawStatement write(to, "INSERT OR REPLACE INTO " + quoted + " (rowid" + target_list + ") VALUES (?" + marks + ")");
+  const std::string name = quoted(table);
+  RawStatement write(to, "INSERT OR IGNORE INTO " + name + " (rowid" + target_list + ") VALUES (?" + marks + ")");
 
-  // The first row id >= k when it can be read; nullopt for a read error; INT64_MIN for none.
-  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
-  auto first_from = [&](std::int64_t k) -> std::optional<std::int64_t> {
-    sqlite3_reset(probe.stmt);
-    sqlite3_bind_int64(probe.stmt, 1, k);
-    int rc = sqlite3_step(probe.stmt);
-    if (rc == SQLITE_ROW) return sqlite3_column_int64(probe.stmt, 0);
-    if (rc == SQLITE_DONE) return kNone;
-    return std::nullopt;
+  TableSalvage result;
+  std::unordered_set<std::int64_t> done;     // copied
+  std::unordered_set<std::int64_t> named;    // known to exist
+  std::unordered_set<std::int64_t> indexed;  // named by an index
+  auto copy_row = [&](sqlite3_stmt* read) {
+    const std::int64_t id = sqlite3_column_int64(read, 0);
+    named.insert(id);
+    if (!done.insert(id).second) return;
+    const int n = sqlite3_column_count(read);
+    for (int i = 0; i < n; ++i) sqlite3_bind_value(write.stmt, i + 1, sqlite3_column_value(read, i));
+    int rc = sqlite3_step(write.stmt);
+    sqlite3_reset(write.stmt);
+    sqlite3_clear_bindings(write.stmt);
+    if (rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_CONSTRAINT) to.fail(rc);
+    if (rc == SQLITE_DONE && sqlite3_changes(to.db) > 0 && ++result.copied % 10000 == 0 && on_rows)
+      on_rows(result.copied);
   };
-
-  std::int64_t copied = 0;
-  std::int64_t next = kNone;  // read from this row id on
-  bool any_error = false;
-  for (;;) {
-    sqlite3_reset(read.stmt);
-    sqlite3_bind_int64(read.stmt, 1, next);
-    std::int64_t last = next == kNone ? kNone : next - 1;  // the last row id copied (or below the start)
+  // Reads rows until the end or the first fault; true when it reached the end.
+  auto scan = [&](const std::string& sql) {
+    RawStatement s(from.db, sql, std::nothrow);
+    if (!s.stmt) return false;
     int rc;
-    while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
-      const int n = sqlite3_column_count(read.stmt);
-      for (int i = 0; i < n; ++i) sqlite3_bind_value(write.stmt, i + 1, sqlite3_column_value(read.stmt, i));
-      int wrc = sqlite3_step(write.stmt);
-      sqlite3_reset(write.stmt);
-      if (wrc != SQLITE_DONE) to.fail(wrc);
-      last = sqlite3_column_int64(read.stmt, 0);
-      if (++copied % 10000 == 0 && on_rows) on_rows(copied);
-    }
-    if (rc == SQLITE_DONE) break;
-    any_error = true;
-    if (last == std::numeric_limits<std::int64_t>::max()) break;
-    // The row after `last` cannot be read: find the smallest k > last + 1 from which reading works.
-    std::int64_t failing = last == kNone ? kNone : last + 1;
-    std::optional<std::int64_t> working_k;
-    std::int64_t found = kNone;
-    if (failing == kNone) {
-      // Not even the first row: try from row id 1 upwards.
-      failing = 0;
-    }
-    for (std::int64_t step = 1; step > 0; step *= 2) {
-      if (failing > std::numeric_limits<std::int64_t>::max() - step) break;
-      std::int64_t k = failing + step;
-      std::optional<std::int64_t> r = first_from(k);
-      if (r) {
-        working_k = k;
-        found = *r;
-        break;
-      }
-      if (step > (std::int64_t{1} << 61)) break;
-    }
-    if (!working_k || found == kNone) break;  // nothing readable beyond the damage
-    std::int64_t lo = working_k == failing + 1 ? failing : failing + (*working_k - failing) / 2;
-    std::int64_t hi = *working_k;
-    while (hi - lo > 1) {
-      std::int64_t mid = lo + (hi - lo) / 2;
-      std::optional<std::int64_t> r = first_from(mid);
-      if (r && *r != kNone) {
-        hi = mid;
-        found = *r;
-      } else {
-        lo = mid;
-      }
-    }
-    next = found;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) copy_row(s.stmt);
+    return rc == SQLITE_DONE;
+  };
+  const std::string select = "SELECT rowid" + source_list + " FROM " + name;
+  if (!scan(select + " NOT INDEXED ORDER BY rowid")) {
+    result.any_error = true;
+    scan(select + " NOT INDEXED ORDER BY rowid DESC");
   }
-  unreadable = any_error && copied == 0;
-  return copied;
+
+  // The row ids the indexes hold, from both ends of each.
+  for (const auto& [index, first_column] : index_names(from, table)) {
+    for (bool backwards : {false, true}) {
+      if (backwards && first_column.empty()) continue;
+      RawStatement s(from.db,
+                     "SELECT rowid FROM " + name + " INDEXED BY " + quoted(index) +
+                         (backwards ? " ORDER BY " + quoted(first_column) + " DESC" : ""),
+                     std::nothrow);
+      if (!s.stmt) continue;
+      int rc;
+      while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        named.insert(sqlite3_column_int64(s.stmt, 0));
+        indexed.insert(sqlite3_column_int64(s.stmt, 0));
+      }
+      if (rc == SQLITE_DONE) break;  // the whole index was read
+      result.any_error = true;
+    }
+  }
+
+  RawStatement by_id(from.db, select + " WHERE rowid = ?1", std::nothrow);
+  // Looks one id up; false when the look-up met damage (a row the file has but cannot give).
+  auto probe = [&](std::int64_t id) {
+    if (!by_id.stmt) return false;
+    sqlite3_reset(by_id.stmt);
+    sqlite3_bind_int64(by_id.stmt, 1, id);
+    const int rc = sqlite3_step(by_id.stmt);
+    if (rc == SQLITE_ROW) copy_row(by_id.stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  std::vector<std::int64_t> wanted;
+  for (std::int64_t id : named)
+    if (!done.count(id)) wanted.push_back(id);
+  std::sort(wanted.begin(), wanted.end());
+  for (std::int64_t id : wanted) probe(id);
+  if (result.any_error) {
+    // Ids in the ranges no scan reached, up to the highest id the file names or ever gave out.
+    std::int64_t highest = 0;
+    for (std::int64_t id : named) highest = std::max(highest, id);
+    highest = std::max(highest, sequence_of(from, table).value_or(0));
+    std::int64_t budget = kProbeBudget;
+    for (std::int64_t id = 1; id <= highest && budget > 0; ++id)
+      if (!named.count(id)) {
+        --budget;
+        probe(id);
+      }
+  }
+  // Rows an index names that were not saved, less the saved rows no index names (a row whose id
+  // was garbled is saved under the garbled id).
+  std::int64_t missing = 0, unnamed = 0;
+  for (std::int64_t id : indexed) missing += done.count(id) ? 0 : 1;
+  if (!indexed.empty())
+    for (std::int64_t id : done) unnamed += indexed.count(id) ? 0 : 1;
+  result.unreadable = std::max<std::int64_t>(0, missing - unnamed);
+  return result;
+}
+
+void drop_derived_tables(ExclusiveHold& hold) {
+  std::vector<std::string> names;
+  {
+    RawDb db(hold.handle());
+    RawStatement s(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+      if (is_DerivedTable(name)) names.push_back(std::move(name));
+    }
+  }
+  if (names.empty()) return;
+  hold.exec("BEGIN");
+  try {
+    for (const std::string& name : names) hold.exec("DROP TABLE " + quoted(name));
+    hold.exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(hold.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 }  // namespace
@@ -180,24 +269,36 @@ bool sync_folder(const std::filesystem::path& folder) {
   return ok;
 }
 
-void compact_database(const std::filesystem::path& source, const std::filesystem::path& target,
-                      const CompactProgress& progress) {
+std::optional<std::int64_t> count_rows(const std::filesystem::path& path, const std::string& table) {
+  try {
+    RawDb db(path, SQLITE_OPEN_READONLY);
+    RawStatement s(db.db, "SELECT count(*) FROM " + quoted(table), std::nothrow);
+    if (!s.stmt || sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int64(s.stmt, 0);
+  } catch (const DbError&) {
+    return std::nullopt;
+  }
+}
+
+void compact_database(ExclusiveHold& source, const std::filesystem::path& target, const CompactProgress& progress) {
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) throw_error(err::kFileExists, shown(target));
+  if (progress) progress(u"検査", 0);
+  if (!source.is_sound()) throw_error(err::kCorrupt, shown(source.path()));
   remove_side_files(target);
-  Database db = Database::open(source);
-  Connection& c = *db.connection();
-  const auto total = std::filesystem::file_size(source, ec);
+  sqlite3* db = source.handle();
+  std::error_code size_error;
+  const auto total = std::filesystem::file_size(source.path(), size_error);
   struct Watch {
     const CompactProgress* progress;
     const std::filesystem::path* target;
     std::uintmax_t total;
-  } watch{&progress, &target, ec ? 0 : total};
+  } watch{&progress, &target, size_error ? 0 : total};
   if (progress) {
     progress(u"圧縮", 0);
     // The new file grows page by page; its size against the old one is the progress.
     sqlite3_progress_handler(
-        c.handle(), 200000,
+        db, 200000,
         [](void* p) -> int {
           auto* w = static_cast<Watch*>(p);
           std::error_code e;
@@ -209,44 +310,45 @@ void compact_database(const std::filesystem::path& source, const std::filesystem
         &watch);
   }
   try {
-    drop_DerivedTables(c);  // rebuilt from the records by the next search
-    Statement s = c.prepare("VACUUM INTO ?1");
-    s.bind(1, Value(utf8::to_utf16(target.string())));
-    s.run();
+    drop_derived_tables(source);  // rebuilt from the records by the next search
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, target.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) source.fail(rc);
   } catch (...) {
-    sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
     std::filesystem::remove(target, ec);
     throw;
   }
-  sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
-  db.close();
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (!sync_file(target)) throw_error(err::kDiskFull, shown(target));
   if (progress) progress(u"圧縮", 100);
 }
 
-RepairOutcome repair_database(const std::filesystem::path& path, const std::filesystem::path& template_path,
+void compact_database(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const CompactProgress& progress) {
+  ExclusiveHold hold(source);
+  compact_database(hold, target, progress);
+}
+
+RepairOutcome repair_database(ExclusiveHold& source, const std::filesystem::path& template_path,
                               const std::filesystem::path& target, const CompactProgress& progress) {
   RepairOutcome outcome;
   if (progress) progress(u"検査", 0);
   {
-    // Opening reads the schema: a file whose schema cannot be read fails here and stays as it is.
-    Database db = Database::open(path);
-    Connection& c = *db.connection();
-    bool sound = false;
-    try {
-      Statement s = c.prepare("PRAGMA integrity_check");
-      sound = s.step() && s.column_bytes(0) == "ok" && !s.step();
-    } catch (const DbError&) {
-      sound = false;
-    }
-    if (sound) {
-      drop_DerivedTables(c);
-      if (progress) progress(u"索引の再構築", 50);
-      c.exec("REINDEX");
-      db.close();
-      if (progress) progress(u"検査", 100);
-      return outcome;
-    }
+    // Reading the schema first: a file whose schema cannot be read is not touched.
+    RawDb from(source.handle());
+    from.exec("SELECT count(*) FROM sqlite_master");
+  }
+  if (source.is_sound()) {
+    compact_database(source, target, progress);
+    outcome.records_saved = count_rows(target, kLogTable).value_or(0);
+    return outcome;
   }
 
   // Damaged: every readable row of every table into a fresh copy of the template.
@@ -257,7 +359,7 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
   std::filesystem::copy_file(template_path, target, ec);
   if (ec) throw_error(err::kCannotOpen, shown(target));
   try {
-    RawDb from(path, SQLITE_OPEN_READONLY);
+    RawDb from(source.handle());
     RawDb to(target, SQLITE_OPEN_READWRITE);
     to.exec("PRAGMA synchronous=FULL");
     std::vector<std::pair<std::string, std::string>> tables;  // name, CREATE statement
@@ -278,8 +380,7 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
       RawStatement s(to, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
       while (sqlite3_step(s.stmt) == SQLITE_ROW)
         template_tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)));
-      for (const std::string& table : template_tables)
-        to.exec("DELETE FROM " + quote_identifier(utf8::to_utf16(table)));
+      for (const std::string& table : template_tables) to.exec("DELETE FROM " + quoted(table));
     }
     for (const auto& [name, create_sql] : tables) {
       if (is_DerivedTable(name)) continue;
@@ -299,14 +400,18 @@ RepairOutcome repair_database(const std::filesystem::path& path, const std::file
         target_columns = column_names(to, name);
       }
       std::vector<ColumnPair> columns;
-      for (const std::string& source : column_names(from, name))
+      for (const std::string& column : column_names(from, name))
         for (const std::string& t : target_columns)
-          if (same_name(source, t)) columns.push_back({source, t});
-      bool unreadable = false;
-      outcome.rows_salvaged += salvage_table(from, to, name, columns, unreadable, [&](std::int64_t rows) {
+          if (same_name(column, t)) columns.push_back({column, t});
+      const TableSalvage salvage = salvage_table(from, to, name, columns, [&](std::int64_t rows) {
         if (progress) progress(u"修復", static_cast<int>(std::min<std::int64_t>(99, rows / 10000)));
       });
-      if (unreadable) ++outcome.tables_unreadable;
+      outcome.rows_salvaged += salvage.copied;
+      if (salvage.any_error && salvage.copied == 0) ++outcome.tables_unreadable;
+      if (same_name(name, kLogTable)) {
+        outcome.records_saved = salvage.copied;
+        outcome.records_unreadable = salvage.unreadable;
+      }
     }
     to.exec("COMMIT");
   } catch (...) {

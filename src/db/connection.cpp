@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -36,6 +38,23 @@ bool has_database_header(const std::filesystem::path& path) {
 }
 
 constexpr std::size_t kKeysetCacheSize = 4;
+
+bool is_busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// The file a path names now, to see whether it was replaced (renamed over) while a connection
+// waited for its lock.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, true};
+}
 
 // The value of a declared default that is a plain literal (a number, a quoted text, TRUE/FALSE);
 // Null for none or for an expression.
@@ -207,6 +226,16 @@ Connection::Connection(sqlite3* db, std::filesystem::path path, bool read_only)
 Connection::~Connection() { close(); }
 
 std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, bool read_only) {
+  // A compaction renames the rebuilt file over the data file while it holds the old one locked: a
+  // connection that waited on the old file would read and write the backup. It opens again.
+  for (int attempt = 0;; ++attempt) {
+    bool replaced = false;
+    std::shared_ptr<Connection> connection = open_once(path, read_only, attempt < 4 ? &replaced : nullptr);
+    if (!replaced) return connection;
+  }
+}
+
+std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& path, bool read_only, bool* replaced) {
   const std::u16string shown = utf8::to_utf16(path.string());
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
@@ -218,6 +247,7 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
   }
   if (!has_database_header(path)) throw_error(err::kNotADatabase, shown);
 
+  const FileIdentity before = identity_of(path);
   sqlite3* raw = nullptr;
   int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
@@ -239,6 +269,11 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
   try {
     // Reading the schema is the first real read: it tells a damaged or foreign file.
     connection->exec("SELECT count(*) FROM sqlite_master");
+    if (replaced && before.known && identity_of(path) != before) {
+      *replaced = true;
+      connection->close();
+      return connection;
+    }
     if (!read_only) {
       // WAL with a full sync at each commit: a committed transaction survives a power cut. When
       // the folder does not allow the journal files, the rollback journal stays in use.
@@ -248,6 +283,9 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
       connection->exec("PRAGMA journal_size_limit=67108864");
     }
     connection->exec("PRAGMA cache_size=-8192");
+  } catch (const InUseError& e) {
+    connection->close();
+    throw InUseError(e.number(), describe_error(e.number(), shown));
   } catch (const DbError& e) {
     connection->close();
     throw DbError(e.number(), describe_error(e.number(), shown));
@@ -340,7 +378,9 @@ void Connection::exec(const std::string& sql) {
 
 void Connection::fail(int rc) const {
   std::u16string detail = db_ ? utf8::to_utf16(sqlite3_errmsg(db_)) : std::u16string();
-  throw_error(error_number_for(rc), detail);
+  const int number = error_number_for(rc);
+  if (is_busy(rc)) throw InUseError(number, describe_error(number, detail));
+  throw_error(number, detail);
 }
 
 void Connection::collect_ids(const std::string& sql, const std::vector<Value>& params, std::vector<std::int64_t>& ids) {

@@ -122,6 +122,9 @@ class Connection {
 
  private:
   Connection(sqlite3* db, std::filesystem::path path, bool read_only);
+  // One try of open(); sets *replaced (and gives a closed connection) when the path named another
+  // file once the first read got the lock.
+  static std::shared_ptr<Connection> open_once(const std::filesystem::path& path, bool read_only, bool* replaced);
   void release_statement(sqlite3_stmt* stmt, bool* in_use);
   friend class Statement;
 

@@ -30,7 +30,8 @@ DataFileTest test_data_file(const std::filesystem::path& path, std::u16string_vi
     result.verdict = DataFileVerdict::Accepted;
   } catch (const DbError& e) {
     result.verdict = DataFileVerdict::CannotOpen;
-    result.message = cannot_open_message(shown_path);
+    result.in_use = is_in_use(e);
+    result.message = result.in_use ? in_use_message(shown_path) : cannot_open_message(shown_path);
     result.error_number = e.number();
     result.error_description = e.description();
   }

@@ -20,6 +20,7 @@ struct DataFileTest {
   std::u16string message;  // the message people get (empty when accepted)
   int error_number = 0;    // the engine's error for CannotOpen
   std::u16string error_description;
+  bool in_use = false;  // CannotOpen because another program holds the file locked
 };
 
 // True when "ログ"'s fields include "差出人" (ignoring case); the record transfer repeats this.

@@ -44,6 +44,16 @@ class DbError : public std::runtime_error {
   std::u16string description_;
 };
 
+// A refusal because another connection holds the file (its lock did not come free in time). The
+// number stays err::kCannotOpen, which the callers that wait for a lock test; the type tells the
+// messages that another program has the file.
+class InUseError : public DbError {
+ public:
+  using DbError::DbError;
+};
+
+inline bool is_in_use(const DbError& error) { return dynamic_cast<const InUseError*>(&error) != nullptr; }
+
 // The standard description of an error number (Japanese); `detail` (e.g. a file or field name, or
 // the engine's own text) is appended when not empty.
 std::u16string describe_error(int number, std::u16string_view detail = {});

@@ -188,8 +188,8 @@ TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) 
   CompactionResult plain = files_->compact_DataFile(0);
   EXPECT_FALSE(plain.succeeded);
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].substr(0, 11), u"処理を中断します。\r\n");
-  EXPECT_GT(ui_.messages[0].size(), 11u);                 // with the engine's description
+  // The file is called damaged, and repair is named as the way out.
+  EXPECT_EQ(ui_.messages[0], u"処理を中断します。\r\n" + std::u16string(kDamagedFileText));
   EXPECT_EQ(files_->bound_path(), data_path("Kel.mdb"));  // open again
   files_->close_DataFile();
   EXPECT_TRUE(pages() == damaged);
@@ -202,7 +202,9 @@ TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) 
   CompactionResult repaired = files_->compact_DataFile(1);
   EXPECT_TRUE(repaired.succeeded);
   EXPECT_TRUE(repaired.was_damaged);
-  EXPECT_TRUE(ui_.messages.empty());
+  // The person is told how many records were saved and how many could not be read.
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0], repair_report_message(true, mails - hit.rows, hit.rows));
   EXPECT_TRUE(read_bytes(data_fs("Kel.BAK")).substr(100) == damaged);
   EXPECT_TRUE(integrity_ok(data_fs("Kel.mdb")));
   // The file's own import formats and names (one format row and one name row fewer than the

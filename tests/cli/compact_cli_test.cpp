@@ -1,0 +1,84 @@
+// kelkel-cli compact: a file another program holds is refused as in use (by every command), a
+// cut-off file is repaired as far as it can be read with the counts said, and a backup holding
+// more records is replaced only with --force.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "cli_run.h"
+
+namespace kel::cli::test {
+namespace {
+
+void add_rows(const fs::path& path, int rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(rows) +
+                          ") INSERT INTO ログ (差出人, 日時, 件名, 内容, Flg, formatno) SELECT 'a' || i, "
+                          "'2001-02-03 04:05:06', '件名 ' || i, printf('%.600c', '本'), 0, 1 FROM n";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+std::int64_t rows_of(const fs::path& path) {
+  Database db = Database::open(path, OpenOptions{.read_only = true});
+  return db.open_record_set(u"ログ").record_count();
+}
+
+TEST(CompactCli, AFileLockedByAnotherProgramIsSaidToBeInUse) {
+  CliHome home;
+  const fs::path file = copy_template(home / "Held.mdb");
+  sqlite3* other = nullptr;
+  sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string path = file.string();
+  for (const auto& command : std::vector<std::vector<std::string>>{
+           {"list", "--data", path}, {"export", path}, {"compact", path}, {"compact", path, "--repair"}}) {
+    SCOPED_TRACE(command[0]);
+    const CliResult r = home.run(command);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    const std::string said = r.out + r.err;  // (list and export keep standard output for their data)
+    EXPECT_NE(said.find("は他のプログラムが使用中です。"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ファイルではありません"), std::string::npos) << said;
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+  }
+  sqlite3_close(other);
+  EXPECT_FALSE(fs::exists(home / "Held.BAK"));
+}
+
+TEST(CompactCli, RepairSalvagesACutOffFileAndSaysHowManyRecords) {
+  CliHome home;
+  const fs::path file = copy_template(home / "Cut.mdb");
+  add_rows(file, 600);
+  fs::resize_file(file, fs::file_size(file) * 8 / 10);
+  const CliResult plain = home.run({"compact", file.string()});
+  EXPECT_EQ(plain.status, 2);
+  const CliResult r = home.run({"compact", file.string(), "--repair"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::int64_t saved = rows_of(file);
+  EXPECT_GT(saved, 0);
+  EXPECT_LT(saved, 600);
+  EXPECT_NE(r.out.find("救い出したレコード : " + std::to_string(saved) + " 件"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("読み出せなかったレコード : "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(home / "Cut.BAK"));
+}
+
+TEST(CompactCli, ABackupWithMoreRecordsIsReplacedOnlyWithForce) {
+  CliHome home;
+  const fs::path file = copy_template(home / "Kel.mdb");
+  add_rows(file, 3);
+  add_rows(copy_template(home / "Kel.BAK"), 9);
+  const CliResult kept = home.run({"compact", file.string()});
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.out.find("このバックアップを置き換えてもよろしいですか？"), std::string::npos) << kept.out;
+  EXPECT_EQ(rows_of(home / "Kel.BAK"), 9);
+  const CliResult forced = home.run({"compact", file.string(), "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+  EXPECT_EQ(rows_of(home / "Kel.BAK"), 3);
+  EXPECT_EQ(rows_of(file), 3);
+}
+
+}  // namespace
+}  // namespace kel::cli::test
