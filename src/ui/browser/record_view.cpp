@@ -212,7 +212,11 @@ void LogWindow::set_SortDirection(int d) {
 
 // ---- Body saving and the field boxes.
 
-void LogWindow::body_FocusGained() { bodyEditState_ = -1; }
+void LogWindow::body_FocusGained() {
+  // A change still to be stored (a re-wrap put into the body) stays pending: arming over it would
+  // throw it away when the view leaves the record.
+  if (bodyEditState_ != 1) bodyEditState_ = -1;
+}
 
 void LogWindow::body_TextChanged() {
   if (bodyEditState_ == -1) bodyEditState_ = 1;
