@@ -92,5 +92,18 @@ std::vector<RewrapCase> rewrap_cases() {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommandAndFocus, BodyRewrapTest, ::testing::ValuesIn(rewrap_cases()), case_name);
 
+// A Japanese input method in its full-width mode types the width as "１２".
+TEST_F(BodyRewrapFixture, AWidthTypedInFullWidthDigitsIsRead) {
+  const fs::path file = data_file("a.mdb");
+  const std::u16string old_body = stored_text(file, 1, "内容");
+  script_.answer_input(u"１２");
+  script_.answer_question(Answer::Yes);
+  log()->action(QStringLiteral("menu_mojisu"))->trigger();
+  EXPECT_EQ(script_.shown.back().text, u"12　で改行します。よろしいですか？");
+  EXPECT_EQ(log()->body_view()->body(), mojisuu_henkan_sub(old_body, 12, 0));
+  nav(NavigationBar::Next);
+  EXPECT_EQ(stored_text(file, 1, "内容"), mojisuu_henkan_sub(old_body, 12, 0));
+}
+
 }  // namespace
 }  // namespace kel::ui::test
