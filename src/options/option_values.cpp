@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/program_home.h"
+#include "jcode/wide_digits.h"
 
 namespace kel::options {
 
@@ -58,8 +59,8 @@ std::int16_t leading_Number(std::u16string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
   std::int64_t n = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    n = n * 10 + (text[i] - u'0');
+  for (; i < text.size() && digit_Value(text[i]) >= 0; ++i) {
+    n = n * 10 + digit_Value(text[i]);
     if (n > 100000) n = 100000;  // far beyond the 16-bit range; saturated below
   }
   if (negative) n = -n;

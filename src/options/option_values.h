@@ -47,8 +47,8 @@ void set_koumoku(OptionValues& values, const DisplayConfig& display);
 void set_col(OptionValues& values, const DisplayConfig& display);
 void set_suu(OptionValues& values, const DisplayConfig& display);
 
-// The number at the start of a text (blanks first allowed, an optional sign), 0 when there is
-// none; saturated to the 16-bit range.
+// The number at the start of a text (blanks first allowed, an optional sign, digits of either
+// width), 0 when there is none; saturated to the 16-bit range.
 std::int16_t leading_Number(std::u16string_view text);
 // A spin button: the box's number plus `delta`, in decimal.
 std::u16string spin_Text(std::u16string_view text, int delta);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/progress.h"
 #include "db/date_time.h"
 #include "db/db_error.h"
-#include "core/progress.h"
 #include "records/record_editing.h"
 
 namespace kel::records {
@@ -20,6 +20,16 @@ std::u16string decimal(std::int64_t n) {
 
 std::int32_t clamp32(std::int64_t n) { return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX)); }
 
+// A two-digit year at the start of an answer ("99", "05/3"), read as the legacy engine read it.
+std::u16string with_FullYear(std::u16string text) {
+  const std::size_t end = std::min(text.find(u'/'), text.size());
+  const bool two_digits =
+      end == 2 && std::all_of(text.begin(), text.begin() + 2, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  if (!two_digits) return text;
+  const int year = (text[0] - u'0') * 10 + (text[1] - u'0');
+  return (year < 30 ? u"20" : u"19") + text;
+}
+
 }  // namespace
 
 std::u16string date_change_question(std::int64_t n) { return decimal(n) + u"件　日付を変更してもよろしいですか？"; }
@@ -33,6 +43,7 @@ std::optional<DateAnswer> classify_DateAnswer(std::u16string_view answer) {
   DateAnswer result;
   result.text = std::u16string(answer);
   if (result.text.back() == u'/') result.text.pop_back();
+  result.text = with_FullYear(std::move(result.text));
   const auto slashes = std::count(result.text.begin(), result.text.end(), u'/');
   result.part = slashes == 0 ? DatePart::Year : slashes == 1 ? DatePart::YearMonth : DatePart::Whole;
   return result;

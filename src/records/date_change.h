@@ -32,8 +32,9 @@ struct DateAnswer {
   std::u16string text;  // the answer without a final "/"
 };
 
-// Classifies an answer: a final "/" is dropped, then no "/" is a year, one a year and month, two
-// or more a whole date. nullopt for an empty answer.
+// Classifies an answer: a final "/" is dropped and a two-digit year completed (00-29 are
+// 2000-2029, 30-99 are 1930-1999), then no "/" is a year, one a year and month, two or more a
+// whole date. nullopt for an empty answer.
 std::optional<DateAnswer> classify_DateAnswer(std::u16string_view answer);
 
 // The new date text of a record whose date reads `stored` (general date form): the answer

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "db/db_error.h"
 #include "core/progress.h"
+#include "db/db_error.h"
 #include "jcode/ignore_case.h"
 
 namespace kel::records {
@@ -17,11 +17,11 @@ std::u16string decimal(std::int64_t n) {
 
 bool is_id(std::u16string_view name) { return equal_IgnoringCase(name, u"ID"); }
 
-// Commits every kBatchSize writes, so that a long run never holds one huge transaction nor
-// commits per record.
+// Commits every `size` writes (kBatchSize unless a test asks for fewer), so that a long run never holds one huge
+// transaction nor commits per record.
 class Batch {
  public:
-  explicit Batch(db::Database& database) : database_(database) {}
+  explicit Batch(db::Database& database, int size = kBatchSize) : database_(database), size_(size) {}
   ~Batch() {
     if (database_.in_transaction()) database_.rollback();
   }
@@ -29,7 +29,7 @@ class Batch {
     if (!database_.in_transaction()) database_.begin_transaction();
   }
   void after_write() {
-    if (++pending_ >= kBatchSize) commit();
+    if (++pending_ >= size_) commit();
   }
   void commit() {
     if (database_.in_transaction()) database_.commit();
@@ -38,6 +38,7 @@ class Batch {
 
  private:
   db::Database& database_;
+  int size_;
   int pending_ = 0;
 };
 
@@ -101,10 +102,11 @@ std::optional<DeleteAllPlan> plan_DeleteAll(UserInterface& ui, db::RecordSet& ba
   return plan;
 }
 
-std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, ProgressBar* progress) {
+std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, ProgressBar* progress, int batch_size) {
   db::RecordSet& work = plan.work;
+  stopFlag = 0;
   report(progress, ProgressBar::kStart, clamp32(plan.count));
-  Batch batch(database);
+  Batch batch(database, batch_size);
   std::int64_t done = 0;
   // From the last record back: each delete then drops the end of the work set's keyset.
   work.move_last();
@@ -114,6 +116,8 @@ std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, Progress
     batch.after_write();
     ++done;
     report(progress, clamp32(done));
+    // STOP: what has been deleted is committed with the batch being written; the rest stays.
+    if (stopFlag.load() != 0) break;
     work.move_previous();
   }
   batch.commit();
@@ -121,16 +125,16 @@ std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, Progress
   return done;
 }
 
-void copy_Record(const db::RecordSet& view, CopyBuffer& buffer) {
+bool copy_Record(const db::RecordSet& view, CopyBuffer& buffer) {
+  // Without a current record there is nothing to copy: the last copy stays for the next paste.
+  if (!view.has_current()) return false;
   buffer.copied = true;
   const int n = view.field_count();
   if (static_cast<int>(buffer.pairs.size()) < n) buffer.pairs.resize(static_cast<std::size_t>(n));
   buffer.filled = n;
-  const bool has_row = view.has_current();
   for (int i = 0; i < n; ++i) {
     auto& pair = buffer.pairs[static_cast<std::size_t>(i)];
-    db::Value value;
-    if (has_row) value = view.value(i);
+    const db::Value value = view.value(i);
     if (value.is_null()) {
       pair.second.clear();
     } else {
@@ -138,6 +142,7 @@ void copy_Record(const db::RecordSet& view, CopyBuffer& buffer) {
       pair.second = value.to_text();
     }
   }
+  return true;
 }
 
 void paste_Record(db::RecordSet& view, const CopyBuffer& buffer) {

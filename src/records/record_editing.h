@@ -61,11 +61,17 @@ struct DeleteAllPlan {
   std::int64_t count = 0;
 };
 std::optional<DeleteAllPlan> plan_DeleteAll(UserInterface& ui, db::RecordSet& base);
-std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, ProgressBar* progress);
+// Deletes in batches of `batch_size` with progress (-3 count, done, -2). It clears stopFlag when it
+// starts; once STOP has set it, the run ends after the record being deleted: the batch being
+// written is committed and the records not reached stay. Returns the number deleted (below
+// plan.count when stopped).
+std::int64_t run_DeleteAll(db::Database& database, DeleteAllPlan& plan, ProgressBar* progress,
+                           int batch_size = kBatchSize);
 
 // Copy the current record into the buffer (a Null field leaves an empty value; the name of an
-// earlier copy stays in its pair).
-void copy_Record(const db::RecordSet& view, CopyBuffer& buffer);
+// earlier copy stays in its pair). false, with the buffer as it was, when there is no current
+// record.
+bool copy_Record(const db::RecordSet& view, CopyBuffer& buffer);
 
 // Paste: a new record with every non-empty pair except "ID" set by field name (a field the view
 // lacks or whose type refuses the text is left empty); the view moves to its last record.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "jcode/wide_digits.h"
 #include "text/rewrap.h"
 
 namespace kel {
@@ -15,7 +16,10 @@ std::u16string decimal(std::int64_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_digit(char16_t c) { return digit_Value(c) >= 0; }
+
+// A digit of either width as the ASCII digit strtod reads.
+char ascii_Digit(char16_t c) { return static_cast<char>('0' + digit_Value(c)); }
 
 }  // namespace
 
@@ -28,11 +32,11 @@ std::optional<std::int16_t> read_WidthAnswer(const std::optional<std::u16string>
   std::string number;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) number.push_back(static_cast<char>(text[i++]));
   std::size_t digits = 0;
-  while (i < text.size() && is_digit(text[i])) number.push_back(static_cast<char>(text[i++])), ++digits;
+  while (i < text.size() && is_digit(text[i])) number.push_back(ascii_Digit(text[i++])), ++digits;
   if (i < text.size() && text[i] == u'.') {
     number.push_back('.');
     ++i;
-    while (i < text.size() && is_digit(text[i])) number.push_back(static_cast<char>(text[i++])), ++digits;
+    while (i < text.size() && is_digit(text[i])) number.push_back(ascii_Digit(text[i++])), ++digits;
   }
   if (digits == 0) return 0;
   if (i + 1 < text.size() && (text[i] == u'e' || text[i] == u'E')) {
@@ -40,7 +44,7 @@ std::optional<std::int16_t> read_WidthAnswer(const std::optional<std::u16string>
     std::string exponent = "e";
     if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) exponent.push_back(static_cast<char>(text[j++]));
     if (j < text.size() && is_digit(text[j])) {
-      while (j < text.size() && is_digit(text[j])) exponent.push_back(static_cast<char>(text[j++]));
+      while (j < text.size() && is_digit(text[j])) exponent.push_back(ascii_Digit(text[j++]));
       number += exponent;
     }
   }

@@ -13,7 +13,7 @@ namespace kel {
 inline constexpr std::u16string_view kRewrapPrompt = u"一行の文字数を変更します。";
 
 // Reads an input-box answer as the width: blanks before it skipped, the leading number taken
-// (sign, digits, a decimal point, an exponent), rounded to the nearest whole number with halves
+// (sign, digits half- or full-width, a decimal point, an exponent), rounded to the nearest whole number with halves
 // to the even neighbour. No number (also a cancelled box) reads as 0. nullopt when the number lies
 // outside -32768..32767 and so cannot be a width.
 std::optional<std::int16_t> read_WidthAnswer(const std::optional<std::u16string>& answer);

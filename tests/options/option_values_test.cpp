@@ -71,6 +71,22 @@ TEST_F(OptionValuesTest, TheDataFolderBoxIsCompletedEvenWhenTheTransferBoxFails)
   EXPECT_EQ(bad_folder_message(0), u"データホルダの指定　が不良です。再設定してください。");
 }
 
+TEST_F(OptionValuesTest, FullWidthDigitsReadLikeHalfWidthOnes) {
+  struct Case {
+    std::u16string text;
+    std::int16_t number;
+  };
+  const Case cases[] = {{u"３８", 38}, {u"　２０", 20},         {u"１2", 12}, {u"-５", -5}, {u"７ 件", 7},
+                        {u"一二", 0},  {u"９９９９９９", 32767}};
+  for (const Case& c : cases) EXPECT_EQ(leading_Number(c.text), c.number) << utf8::from_utf16(c.text);
+  EXPECT_EQ(spin_Text(u"３８", 1), u"39");
+  OptionValues values = load_Options(settings, display);
+  values.numbers = {u"１５", u"３８"};
+  store_Options(values, settings, display);
+  EXPECT_EQ(display.numbers[kHistoryCount], 15);
+  EXPECT_EQ(display.numbers[kRewrapWidth], 38);
+}
+
 TEST_F(OptionValuesTest, NumbersAndSpinButtons) {
   struct Case {
     std::u16string text;

@@ -36,6 +36,35 @@ TEST(DateAnswerTest, SlashesChooseThePart) {
   EXPECT_FALSE(classify_DateAnswer(u"").has_value());
 }
 
+TEST(DateAnswerTest, ATwoDigitYearIsReadAsTheLegacyEngineReadIt) {
+  struct Case {
+    std::u16string answer;
+    DatePart part;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {u"00", DatePart::Year, u"2000"},
+      {u"29", DatePart::Year, u"2029"},
+      {u"30", DatePart::Year, u"1930"},
+      {u"99", DatePart::Year, u"1999"},
+      {u"99/", DatePart::Year, u"1999"},
+      {u"05/3", DatePart::YearMonth, u"2005/3"},
+      {u"99/03/01 8:00", DatePart::Whole, u"1999/03/01 8:00"},
+      // Not a two-digit year: left as typed.
+      {u"9", DatePart::Year, u"9"},
+      {u"199", DatePart::Year, u"199"},
+      {u"1999", DatePart::Year, u"1999"},
+      {u"9a", DatePart::Year, u"9a"},
+      {u"3/99", DatePart::YearMonth, u"3/99"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = classify_DateAnswer(c.answer);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->part, c.part) << testing::u8(c.answer);
+    EXPECT_EQ(answer->text, c.text) << testing::u8(c.answer);
+  }
+}
+
 TEST(DateAnswerTest, NewDateTextKeepsThePartAfterTheReplacedOne) {
   struct Case {
     std::u16string answer, stored;
@@ -89,6 +118,9 @@ TEST_F(DateChangeRun, ImpossibleDatesAreRefusedAndCounted) {
       {u"2002/01/02", {u"2002/01/02", u"2002/01/02", u"2002/01/02"}, 3, 0},
       {u"abc", {u"1998/07/15 10:20:30", u"2000/02/29 8:00:00", u"1999/12/31"}, 0, 3},
       {u"1999/13/01", {u"1998/07/15 10:20:30", u"2000/02/29 8:00:00", u"1999/12/31"}, 0, 3},
+      // A two-digit year.
+      {u"99", {u"1999/07/15 10:20:30", u"2000/02/29 8:00:00", u"1999/12/31"}, 2, 1},
+      {u"04/06", {u"2004/06/15 10:20:30", u"2004/06/29 8:00:00", u"1999/12/31"}, 2, 1},
   };
   for (const Case& c : cases) {
     testing::make_data_file(folder.path(), "a.mdb");

@@ -3,6 +3,9 @@
 
 #include "records/record_editing.h"
 
+#include <algorithm>
+
+#include "jcode/utf8.h"
 #include "records_fixture.h"
 
 namespace kel::records {
@@ -134,6 +137,80 @@ TEST_F(RecordEditing, DeleteAllOfManyRecordsInBatches) {
   EXPECT_FALSE(open.database.in_transaction());
   open.database.close();
   EXPECT_TRUE(testing::stored_mails(file).empty());
+}
+
+TEST_F(RecordEditing, StopEndsDeleteAllAfterTheBatchBeingWritten) {
+  // Ten records, batches of four; STOP is pressed while the progress lets events through after
+  // the n-th deletion. What was deleted stays deleted (committed), the records not reached stay.
+  struct Case {
+    int stop_after;  // deletions before STOP is seen; 0: never
+    std::int64_t deleted;
+  };
+  const Case cases[] = {
+      {4, 4},   // right after the first batch was written
+      {6, 6},   // in the second batch: the part written is committed with it
+      {1, 1},   // at the first record
+      {0, 10},  // no STOP: all of them
+  };
+  constexpr int kBatch = 4;
+  for (const Case& c : cases) {
+    testing::make_data_file(folder.path(), "a.mdb");
+    {
+      db::Database database = db::Database::open(file);
+      database.execute(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO \"ログ\" "
+          "(\"件名\") SELECT 'x' || i FROM n");
+      database.close();
+    }
+    OpenFile open(file);
+    ScriptedUi ui;
+    auto plan = plan_DeleteAll(ui, open.base);
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_EQ(plan->count, 10);
+    stopFlag = 1;  // left over from an earlier run: this run clears it when it starts
+    testing::RecordingView view;
+    int events = 0;
+    view.on_events = [&] {
+      // The first call is the start's; the k-th deletion's report is call k + 1.
+      if (c.stop_after > 0 && ++events == c.stop_after + 1) stopFlag = 1;
+    };
+    ProgressBar progress(view);
+    EXPECT_EQ(run_DeleteAll(open.database, *plan, &progress, kBatch), c.deleted) << c.stop_after;
+    EXPECT_FALSE(open.database.in_transaction());
+    EXPECT_EQ(std::count_if(view.calls.begin(), view.calls.end(), [](const auto& call) { return call.kind == 'H'; }),
+              1);  // the panel closed at the end
+    open.database.close();
+    stopFlag = 0;
+    // From the last record back: the first ones of the view stay.
+    const std::vector<std::u16string> subjects = column(file, u"件名");
+    ASSERT_EQ(subjects.size(), static_cast<std::size_t>(10 - c.deleted)) << c.stop_after;
+    if (!subjects.empty()) {
+      EXPECT_EQ(subjects.front(), u"x1");
+      EXPECT_EQ(subjects.back(), u"x" + utf8::to_utf16(std::to_string(subjects.size())));
+    }
+  }
+}
+
+TEST_F(RecordEditing, CopyWithoutACurrentRecordKeepsTheBuffer) {
+  OpenFile open(file);
+  CopyBuffer buffer;
+  open.view.move_last();
+  open.view.move_next();  // past the end: no current record
+  ASSERT_FALSE(open.view.has_current());
+  EXPECT_FALSE(copy_Record(open.view, buffer));
+  EXPECT_FALSE(buffer.copied);  // nothing to paste yet
+  open.view.set_absolute_position(0);
+  EXPECT_TRUE(copy_Record(open.view, buffer));
+  const CopyBuffer copied = buffer;
+  open.view.move_first();
+  open.view.move_previous();  // before the start
+  ASSERT_FALSE(open.view.has_current());
+  EXPECT_FALSE(copy_Record(open.view, buffer));
+  EXPECT_EQ(buffer.pairs, copied.pairs);
+  EXPECT_EQ(buffer.filled, copied.filled);
+  paste_Record(open.view, buffer);
+  open.database.close();
+  EXPECT_EQ(column(file, u"件名"), (std::vector<std::u16string>{u"会議", u"見積", u"年末", u"会議"}));
 }
 
 TEST_F(RecordEditing, PasteGivesANewIdAndLeavesEmptyFieldsEmpty) {

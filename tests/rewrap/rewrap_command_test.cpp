@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "jcode/utf8.h"
 #include "text/rewrap.h"
 
 namespace kel {
@@ -66,6 +67,19 @@ TEST(RewrapCommand, AnswersReadAsTheLeadingNumber) {
     EXPECT_EQ(read_WidthAnswer(c.answer), c.width)
         << (c.answer ? std::string(c.answer->begin(), c.answer->end()) : "cancel");
   }
+}
+
+TEST(RewrapCommand, FullWidthDigitsReadLikeHalfWidthOnes) {
+  struct Case {
+    std::u16string answer;
+    std::optional<std::int16_t> width;
+  };
+  const Case cases[] = {
+      {u"１２", 12},     {u"３８", 38}, {u"　１０", 10}, {u"１2", 12},
+      {u"-５", -5},      {u"２.５", 2}, {u"１e２", 100}, {u"９９９９９", std::nullopt},
+      {u"１２文字", 12}, {u"一二", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_WidthAnswer(c.answer), c.width) << utf8::from_utf16(c.answer);
 }
 
 TEST(RewrapCommand, PromptConfirmationAndRememberedWidth) {

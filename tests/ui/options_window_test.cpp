@@ -154,6 +154,22 @@ TEST_F(OptionsWindowTest, ColoursSpinButtonsNumbersAndTheFolderDialog) {
   EXPECT_EQ(log()->display().fieldRows[2].label, u"送信者");
 }
 
+TEST_F(OptionsWindowTest, NumbersTypedInFullWidthDigitsAreStored) {
+  ASSERT_TRUE(start());
+  run_options([&](OptionSet& w) {
+    w.number_box(0)->clear();
+    type_text(w.number_box(0), QStringLiteral("１５"));
+    w.number_box(1)->clear();
+    type_text(w.number_box(1), QStringLiteral("３８"));
+    w.spin_button(1, true)->click();
+    EXPECT_EQ(w.number_box(1)->text(), QStringLiteral("39"));
+    w.spin_button(1, false)->click();
+    w.command2(0)->click();
+  });
+  EXPECT_EQ(log()->display().numbers[kHistoryCount], 15);
+  EXPECT_EQ(log()->display().numbers[kRewrapWidth], 38);
+}
+
 TEST_F(OptionsWindowTest, StartUpWithAMissingDataFolderOpensTheWindowAndCancelAsksToStoreOrEnd) {
   AppSettings settings = default_AppSettings(program_home_at(u16(home_dir())));
   const std::u16string bad = u16(root_ / "missing/parent/folder") + u"/";

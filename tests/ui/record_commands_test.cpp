@@ -5,12 +5,17 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <functional>
 
 #include "db/database.h"
 #include "jcode/utf8.h"
 #include "ui/browser/data_sheet.h"
+#include "ui/browser/progress_panel.h"
 #include "ui/shell/select_file.h"
 #include "ui_fixture.h"
 
@@ -127,6 +132,90 @@ TEST_F(RecordCommandsTest, DeclinedDeleteAllChangesNothing) {
   EXPECT_EQ(dump_rows(data_file("a.mdb")).size(), 5u);
 }
 
+// 全削除 over enough records that the run lets events through many times; `probe` runs once while
+// the panel is up and the bar has moved (the run has cleared stopFlag by then).
+class DeleteAllStopTest : public RecordCommandsTest {
+ protected:
+  static constexpr int kRecords = 8000;
+  void SetUp() override {
+    RecordCommandsTest::SetUp();
+    fs::create_directories(data_dir());
+    add_generated_mails(data_file("a.mdb"), kRecords);
+    open("a.mdb", {});
+    ASSERT_EQ(position(), QStringLiteral("1/8000"));
+  }
+  void delete_all_with_probe(const std::function<void()>& probe) {
+    QTimer timer;
+    bool probed = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (!probed && log()->progress_panel()->isVisible() && log()->progress_panel()->bar()->value() > 0) {
+        probed = true;
+        probe();
+      }
+    });
+    timer.start(0);
+    script_.answer_question(Answer::Yes);
+    log()->action("menu_del_all")->trigger();
+    timer.stop();
+    ASSERT_TRUE(probed) << "the run ended before the probe could run";
+  }
+};
+
+TEST_F(DeleteAllStopTest, StopEndsTheRunAndTheRestStays) {
+  delete_all_with_probe([&] { log()->progress_panel()->stop_button()->click(); });
+  const std::size_t left = dump_rows(data_file("a.mdb")).size();
+  EXPECT_GT(left, 0u);
+  EXPECT_LT(left, static_cast<std::size_t>(kRecords));
+  // No follow-up question: the view shows what is left, and the commands are live again.
+  EXPECT_EQ(questions(), std::vector<std::u16string>{u"8000 件のデータを削除してもよろしいですか？"});
+  EXPECT_EQ(position(), QStringLiteral("1/%1").arg(left));
+  EXPECT_FALSE(log()->progress_panel()->isVisible());
+  EXPECT_TRUE(log()->action("menu_del_all")->isEnabled());
+  // The first records of the view are the ones left.
+  EXPECT_EQ(stored_text(data_file("a.mdb"), 1, "件名"), u"件名 1");
+  EXPECT_EQ(stored_text(data_file("a.mdb"), static_cast<std::int64_t>(left), "件名"),
+            u"件名 " + utf8::to_utf16(std::to_string(left)));
+}
+
+TEST_F(DeleteAllStopTest, TheCloseBoxStopsTheRunAndTheFrameClosesAfterIt) {
+  bool closed_at_once = true;
+  delete_all_with_probe([&] { closed_at_once = frame()->close(); });
+  EXPECT_FALSE(closed_at_once);
+  const std::size_t left = dump_rows(data_file("a.mdb")).size();
+  EXPECT_GT(left, 0u);
+  EXPECT_LT(left, static_cast<std::size_t>(kRecords));
+  EXPECT_EQ(questions().size(), 1u);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame()->shut_down_done());
+  EXPECT_FALSE(frame()->isVisible());
+  EXPECT_FALSE(log()->data_file_open());
+}
+
+TEST_F(RecordCommandsTest, CopyWithoutACurrentRecordKeepsTheLastCopy) {
+  open("a.mdb", japanese_mails());
+  auto jump_outside = [&] {
+    log()->count_text()->setText(QStringLiteral("99"));
+    log()->jump_ToPosition();
+    ASSERT_EQ(position(), QStringLiteral("0/5"));
+  };
+  // Nothing copied yet: paste stays off.
+  jump_outside();
+  log()->run_toolbar_key("copy");
+  EXPECT_FALSE(log()->action("menu_past")->isEnabled());
+  EXPECT_FALSE(log()->copy_buffer().copied);
+  // A copy of record 2, then コピー without a current record: the paste adds record 2 again.
+  log()->count_text()->setText(QStringLiteral("2"));
+  log()->jump_ToPosition();
+  log()->run_toolbar_key("copy");
+  jump_outside();
+  log()->run_toolbar_key("copy");
+  EXPECT_TRUE(log()->action("menu_past")->isEnabled());
+  log()->run_toolbar_key("past");
+  EXPECT_EQ(stored_text(data_file("a.mdb"), 6, "件名"), japanese_mails()[1].subject);
+  EXPECT_EQ(stored_text(data_file("a.mdb"), 6, "差出人"), japanese_mails()[1].sender);
+  EXPECT_TRUE(script_.messages().empty());
+}
+
 TEST_F(RecordCommandsTest, CopyEnablesPasteAndThePastedRecordGetsANewId) {
   open("a.mdb", japanese_mails());
   EXPECT_FALSE(log()->action("menu_past")->isEnabled());
@@ -156,6 +245,9 @@ TEST_F(RecordCommandsTest, DateChange) {
       {u"2003/02", u"2003/02/10 9:15:00", {}},
       {u"2002/01/02", u"2002/01/02", {}},
       {u"abc", u"1999/05/10 9:15:00", {u"5 件のデータは日付にならないため変更されませんでした。"}},
+      {u"99", u"1999/05/10 9:15:00", {}},  // two-digit years as the legacy engine read them
+      {u"05/", u"2005/05/10 9:15:00", {}},
+      {u"29/12", u"2029/12/10 9:15:00", {}},
       {std::nullopt, u"1999/05/10 9:15:00", {}},
   };
   for (const Case& c : cases) {

@@ -257,6 +257,40 @@ TEST_F(RecordViewTest, ATextThatIsNoDateIsRefusedAndNothingIsStored) {
   EXPECT_EQ(dump_rows(file), before);
 }
 
+TEST_F(RecordViewTest, ABadDateKeepsTheViewOnTheRecordWithTheOtherEditsUntilItIsCorrected) {
+  const fs::path file = data_file("a.mdb");
+  nav(NavigationBar::Next);
+  ASSERT_EQ(log()->count_text()->text(), QStringLiteral("2/5"));
+  const std::u16string stored_date = stored_text(file, 2, "日時");
+  FieldBox* subject_box = log()->field_box(3);
+  subject_box->setFocus();
+  subject_box->selectAll();
+  type_text(subject_box, QStringLiteral("件名を直しました"));
+  FieldBox* date = log()->field_box(2);
+  date->setFocus();
+  date->selectAll();
+  type_text(date, QStringLiteral("2023/13/01"));
+  nav(NavigationBar::Previous);
+
+  ASSERT_EQ(script_.messages().size(), 1u);  // the conversion message
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("2/5"));
+  EXPECT_EQ(id(), QStringLiteral("2"));
+  EXPECT_EQ(subject(), QStringLiteral("件名を直しました"));
+  EXPECT_EQ(date->text(), QStringLiteral("2023/13/01"));
+  EXPECT_TRUE(date->hasFocus());
+  EXPECT_EQ(stored_text(file, 2, "件名"), u"件名を直しました");
+  EXPECT_EQ(stored_text(file, 2, "日時"), stored_date);
+
+  // Corrected, the date is stored and the view moves on.
+  date->selectAll();
+  type_text(date, QStringLiteral("2023/12/01"));
+  nav(NavigationBar::Previous);
+  EXPECT_EQ(script_.messages().size(), 1u);
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("1/5"));
+  EXPECT_EQ(stored_text(file, 2, "日時"), u"2023-12-01 00:00:00");
+  EXPECT_EQ(stored_text(file, 2, "件名"), u"件名を直しました");
+}
+
 TEST_F(RecordViewTest, TheIdBoxCannotBeEdited) {
   FieldBox* box = log()->field_box(0);
   box->setFocus();

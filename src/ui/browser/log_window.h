@@ -254,9 +254,12 @@ class LogWindow : public QWidget {
   void rebind_View(bool requery, bool refresh);
   void unbind_View();
   void show_Record();  // field boxes from the current record
-  void validate();     // before the view moves or closes
+  // Before the view moves or closes: pending edits stored. false when a field box's text was
+  // refused (after its message); the other boxes' edits are stored and the refused text stays.
+  bool validate();
   void save_Body();
-  void save_FieldBoxes();
+  bool save_FieldBoxes();
+  void select_SheetRow();  // the data sheet's current row follows the view's record
   void body_FocusGained();
   void body_FocusLost();
   void body_TextChanged();

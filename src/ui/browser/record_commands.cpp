@@ -112,17 +112,20 @@ void LogWindow::menu_del_all_Click() {
       return;
     }
     if (!plan) return;
+    bool stopped = false;
     {
       LongRunGuard run(*this);
       WaitCursor wait;
       try {
-        records::run_DeleteAll(session_->files.dataDb(), *plan, progressBar_.get());
+        stopped = records::run_DeleteAll(session_->files.dataDb(), *plan, progressBar_.get()) < plan->count;
       } catch (const db::DbError& error) {
         dsp_ProgressBar(ProgressBar::kEnd, 0);
         report_DbError(error);
       }
       rebind_View(true, false);
     }
+    // A stopped run (STOP, or the frame closing) shows what is left under the search in force.
+    if (stopped) return;
     cleared = dialogs_.question(std::u16string(records::kDeletedClearQuestion), Answer::Yes) == Answer::Yes;
   }
   if (cleared) clear_SearchConditions();
@@ -133,15 +136,16 @@ void LogWindow::menu_copy_Click() {
   db::RecordSet* view = bound_view();
   if (view == nullptr) return;
   validate();
+  try {
+    records::copy_Record(*view, copyBuffer_);  // no current record: the buffer keeps the last copy
+  } catch (const db::DbError& error) {
+    report_DbError(error);
+  }
+  if (!copyBuffer_.copied) return;  // nothing to paste yet
   if (QAction* paste = action(QStringLiteral("menu_past"))) paste->setEnabled(true);
   if (QAction* button = toolbar_button(QStringLiteral("past"))) {
     button->setVisible(true);
     button->setEnabled(true);
-  }
-  try {
-    records::copy_Record(*view, copyBuffer_);
-  } catch (const db::DbError&) {
-    // No current record: the pairs keep what they had.
   }
 }
 

@@ -4,8 +4,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "db/date_time.h"
 #include "db/db_error.h"
@@ -95,13 +98,22 @@ void LogWindow::reposition() {
   // The text change counts as a change of the body (the save rules rely on it).
   bodyView_->set_body(body);
   show_Record();
-  if (view != nullptr && !syncingSheet_ && p >= 0 && p < dataSheet_->model()->rowCount()) {
-    syncingSheet_ = true;
-    const QModelIndex index = dataSheet_->model()->index(static_cast<int>(p), 0);
-    dataSheet_->selectionModel()->setCurrentIndex(index,
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    syncingSheet_ = false;
+  if (!syncingSheet_) select_SheetRow();
+}
+
+void LogWindow::select_SheetRow() {
+  db::RecordSet* view = bound_view();
+  if (view == nullptr) return;
+  std::int64_t p = -1;
+  try {
+    p = view->absolute_position();
+  } catch (const db::DbError&) {
   }
+  if (p < 0 || p >= dataSheet_->model()->rowCount()) return;
+  syncingSheet_ = true;
+  const QModelIndex index = dataSheet_->model()->index(static_cast<int>(p), 0);
+  dataSheet_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  syncingSheet_ = false;
 }
 
 void LogWindow::show_Record() {
@@ -141,7 +153,7 @@ void LogWindow::refresh_Count() {
 void LogWindow::navigate(int move) {
   db::RecordSet* view = bound_view();
   if (view == nullptr) return;
-  validate();
+  if (!validate()) return;  // stays on the record, so that the refused box can be corrected
   try {
     switch (move) {
       case NavigationBar::First:
@@ -170,7 +182,7 @@ void LogWindow::jump_ToPosition() {
   if (view != nullptr) {
     try {
       if (view->record_count() >= 1) {
-        validate();
+        if (!validate()) return;
         view->move_first();
         view->move(n);
         reposition();
@@ -212,7 +224,11 @@ void LogWindow::set_SortDirection(int d) {
 
 // ---- Body saving and the field boxes.
 
-void LogWindow::body_FocusGained() { bodyEditState_ = -1; }
+void LogWindow::body_FocusGained() {
+  // A change still to be stored (a re-wrap put into the body) stays pending: arming over it would
+  // throw it away when the view leaves the record.
+  if (bodyEditState_ != 1) bodyEditState_ = -1;
+}
 
 void LogWindow::body_TextChanged() {
   if (bodyEditState_ == -1) bodyEditState_ = 1;
@@ -256,39 +272,65 @@ void LogWindow::save_Body() {
   if (view->has_current()) dataSheet_->log_model()->row_changed(static_cast<int>(view->absolute_position()));
 }
 
-void LogWindow::save_FieldBoxes() {
+bool LogWindow::save_FieldBoxes() {
   db::RecordSet* view = bound_view();
-  if (view == nullptr || !view->has_current()) return;
+  if (view == nullptr || !view->has_current()) return true;
   bool any = false;
   for (int i = 1; i < 6; ++i) any = any || fieldBoxes_[i]->user_changed();
-  if (!any) return;
+  if (!any) return true;
+  // Each box is set on its own: a text its field refuses (a 日時 that is no date) keeps neither
+  // the other boxes' edits from being stored nor its own text from staying in the box.
+  std::optional<db::DbError> refused;
+  int refusedBox = 0;
+  std::array<bool, 6> stored{};
   try {
     view->edit();
+    bool anySet = false;
     for (int i = 1; i < 6; ++i) {
       FieldBox* box = fieldBoxes_[i];
       if (!box->user_changed()) continue;
       const std::u16string text = box->text().toStdU16String();
-      view->set_value(kKeyFields[i], text.empty() ? db::Value() : db::Value(text));
+      try {
+        view->set_value(kKeyFields[i], text.empty() ? db::Value() : db::Value(text));
+        stored[i] = true;
+        anySet = true;
+      } catch (const db::DbError& error) {
+        if (!refused) {
+          refused = error;
+          refusedBox = i;
+        }
+      }
     }
-    view->update();
-    for (int i = 1; i < 6; ++i) {
-      if (fieldBoxes_[i]->user_changed()) fieldBoxes_[i]->show_value(fieldBoxes_[i]->text().toStdU16String());
+    if (anySet) {
+      view->update();
+    } else {
+      view->cancel_update();
     }
-    dataSheet_->log_model()->row_changed(static_cast<int>(view->absolute_position()));
   } catch (const db::DbError& error) {
     try {
       if (view->edit_mode() != db::EditMode::None) view->cancel_update();
     } catch (const db::DbError&) {
     }
     dialogs_.message(error.description(), MessageIcon::Exclamation);
-    show_Record();  // the refused change is dropped; the boxes show the record again
+    return false;  // nothing stored; the boxes keep what was typed
   }
+  for (int i = 1; i < 6; ++i) {
+    if (stored[i]) fieldBoxes_[i]->show_value(fieldBoxes_[i]->text().toStdU16String());
+  }
+  if (stored != std::array<bool, 6>{}) {
+    dataSheet_->log_model()->row_changed(static_cast<int>(view->absolute_position()));
+  }
+  if (!refused) return true;
+  dialogs_.message(refused->description(), MessageIcon::Exclamation);
+  fieldBoxes_[refusedBox]->setFocus(Qt::OtherFocusReason);  // to be corrected there
+  return false;
 }
 
-void LogWindow::validate() {
+bool LogWindow::validate() {
   body_FocusLost();
-  save_FieldBoxes();
+  const bool saved = save_FieldBoxes();
   body_FocusGained();
+  return saved;
 }
 
 void LogWindow::fieldBox_Left(int index) {
@@ -341,7 +383,11 @@ void LogWindow::sheet_CurrentRowChanged(int row) {
   db::RecordSet* view = bound_view();
   if (view == nullptr) return;
   if (view->absolute_position() == row) return;
-  validate();
+  if (!validate()) {
+    // The view stays on its record; so does the sheet's current row.
+    QTimer::singleShot(0, this, [this] { select_SheetRow(); });
+    return;
+  }
   try {
     view->set_absolute_position(row);
   } catch (const db::DbError&) {
