@@ -240,6 +240,51 @@ TEST_F(EditorTest, ChangedTextIsOfferedForSavingBeforeOpening) {
   EXPECT_EQ(script_.shown.back().text, u"データーが変更されています。登録しますか？");
 }
 
+TEST_F(EditorTest, EveryCancelledPathKeepsTheChangedMark) {
+  ASSERT_TRUE(start());
+  struct Case {
+    const char* what;
+    std::function<void()> answer;  // the answers to 開く's question and dialogs
+  } const cases[] = {
+      {"yes, save cancelled, open cancelled",
+       [&] {
+         script_.answer_question(Answer::Yes);
+         script_.answer_save(std::nullopt);
+         script_.answer_file(std::nullopt);
+       }},
+      {"yes, save not written, open cancelled",
+       [&] {
+         script_.answer_question(Answer::Yes);
+         script_.answer_save(SaveChoice{file("no/such/dir/a.txt"), 0});
+         script_.answer_file(std::nullopt);
+       }},
+      {"no, open cancelled",
+       [&] {
+         script_.answer_question(Answer::No);
+         script_.answer_file(std::nullopt);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor* editor = show(QStringLiteral("元の文字"));
+    type_text(editor->text_view(), QStringLiteral("追加"));
+    ASSERT_EQ(editor->editorChanged(), -1);
+    c.answer();
+    editor->action("menu_open")->trigger();
+    EXPECT_EQ(editor->editorChanged(), -1);
+    EXPECT_NE(editor->text().find(u"追加"), std::u16string::npos);
+    // Closing still offers the unsaved text for saving.
+    script_.shown.clear();
+    script_.answer_question(Answer::No);
+    editor->close();
+    ASSERT_EQ(script_.shown.size(), 1u);
+    EXPECT_EQ(script_.shown[0].text, u"データーが変更されています。登録しますか？");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(existing_Editor(), nullptr);
+  }
+  EXPECT_EQ(script_.pending(), 0u);
+}
+
 TEST_F(EditorTest, PrintsToAPdfFile) {
   ASSERT_TRUE(start());
   Editor* editor = show(QStringLiteral("印刷の試験\nページ"));

@@ -272,11 +272,12 @@ void Editor::closeEvent(QCloseEvent* event) {
 }
 
 void Editor::touroku_chk() {
+  // The changed mark is cleared only by a save that wrote the file or by the command that then
+  // replaces the text: a cancelled save or a cancelled open keeps it, so closing still asks.
   if (editorChanged_ == -1 &&
       dialogs_.question(u"データーが変更されています。登録しますか？", Answer::Yes) == Answer::Yes) {
     menu_save_Click();
   }
-  editorChanged_ = 0;
 }
 
 void Editor::menu_new_Click() {
