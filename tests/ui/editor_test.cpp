@@ -285,6 +285,35 @@ TEST_F(EditorTest, EveryCancelledPathKeepsTheChangedMark) {
   EXPECT_EQ(script_.pending(), 0u);
 }
 
+TEST_F(EditorTest, ResultTextColourAppliesWhateverTheBackground) {
+  ASSERT_TRUE(start());
+  const QPalette plain = QPlainTextEdit().palette();
+  const std::uint32_t red = 0x0000FF, navy = 0x800000;  // 0x00BBGGRR
+  struct Case {
+    std::uint32_t back, text;
+    QColor base, foreground;
+  } const cases[] = {
+      {0, red, plain.color(QPalette::Base), QColor(255, 0, 0)},
+      {navy, red, QColor(0, 0, 0x80), QColor(255, 0, 0)},
+      {navy, 0, plain.color(QPalette::Base), plain.color(QPalette::Text)},
+      {0, 0, plain.color(QPalette::Base), plain.color(QPalette::Text)},
+  };
+  const std::uint32_t saved_back = resultBackColour, saved_text = resultTextColour;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.back << " " << c.text);
+    resultBackColour = c.back;
+    resultTextColour = c.text;
+    Editor* editor = editor_Window(log()->display(), frame());
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Base), c.base);
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Text), c.foreground);
+    editor->font_menu(3);  // 少 re-colours the text
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Text), c.foreground);
+    delete editor;
+  }
+  resultBackColour = saved_back;
+  resultTextColour = saved_text;
+}
+
 TEST_F(EditorTest, PrintsToAPdfFile) {
   ASSERT_TRUE(start());
   Editor* editor = show(QStringLiteral("印刷の試験\nページ"));

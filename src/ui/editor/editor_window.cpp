@@ -408,8 +408,9 @@ void Editor::font_menu(int size_item) {
 }
 
 void Editor::setcolor() {
-  // The whole text takes the result text colour; the text itself and the changed mark stay.
-  if (resultBackColour == 0 || resultTextColour == 0) return;
+  // The whole text takes the result text colour, whatever the background; the text itself and
+  // the changed mark stay. Black (0) counts as not set: the view keeps its own text colour.
+  if (resultTextColour == 0) return;
   QPalette palette = richTextBox1_->palette();
   palette.setColor(QPalette::Text, colour_of(resultTextColour));
   richTextBox1_->setPalette(palette);
