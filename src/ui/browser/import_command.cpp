@@ -15,6 +15,7 @@
 #include "ui/browser/long_run_guard.h"
 #include "ui/browser/panel_progress_view.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/dialogs/start_folder.h"
 
 namespace kel::ui {
 
@@ -49,10 +50,12 @@ void LogWindow::import_SourceCommand(bool maildir) {
     return;
   }
   validate();
+  const FileKind kind = maildir ? FileKind::Maildir : FileKind::Mbox;
   const std::optional<QString> chosen =
-      maildir ? dialogs_.choose_folder(QStringLiteral("maildir フォルダ"), QString())
-              : dialogs_.open_file(QStringLiteral("mbox ファイル"), QString(), QStringLiteral("mbox (*)"));
+      maildir ? dialogs_.choose_folder(QStringLiteral("maildir フォルダ"), start_Folder(kind))
+              : dialogs_.open_file(QStringLiteral("mbox ファイル"), start_Folder(kind), QStringLiteral("mbox (*)"));
   if (!chosen) return;
+  remember_Folder(kind, *chosen);
   std::unique_ptr<MailSource> source;
   try {
     const std::filesystem::path path = chosen->toStdString();

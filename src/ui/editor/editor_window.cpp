@@ -24,6 +24,7 @@
 #include "ui/browser/shared_state.h"
 #include "ui/browser/twips.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/dialogs/start_folder.h"
 #include "ui/editor/document_finder.h"
 #include "ui/editor/find_panel.h"
 #include "ui/shell/window_place.h"
@@ -288,7 +289,9 @@ void Editor::menu_new_Click() {
 
 void Editor::menu_open_Click() {
   touroku_chk();
-  const std::optional<QString> path = dialogs_.open_file(QStringLiteral("開く"), QString(), kTextFilter);
+  const std::optional<QString> path =
+      dialogs_.open_file(QStringLiteral("開く"), start_Folder(FileKind::EditorFile), kTextFilter);
+  if (path) remember_Folder(FileKind::EditorFile, *path);
   // A cancelled dialog leaves the text as it was.
   if (path && read_File(*path)) editorChanged_ = 0;
 }
@@ -313,7 +316,9 @@ bool Editor::read_File(const QString& path) {
 
 void Editor::menu_save_Click() {
   const std::optional<SaveChoice> choice =
-      dialogs_.save_file(QStringLiteral("保存"), {kTextFilter, kShiftJisFilter}, QStringLiteral("txt"));
+      dialogs_.save_file(QStringLiteral("保存"), start_Folder(FileKind::EditorFile), {kTextFilter, kShiftJisFilter},
+                         QStringLiteral("txt"));
+  if (choice) remember_Folder(FileKind::EditorFile, choice->path);
   // Cancelled or not written: the changed mark stays, so closing still asks.
   if (choice && write_File(choice->path, choice->filter)) editorChanged_ = 0;
 }
