@@ -11,6 +11,7 @@ packages=(
   libgmime-3.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic fonts-wqy-microhei nkf xvfb xauth
+  xdg-utils
   clang-format libclang-rt-14-dev
 )
 if [ "${KEL_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

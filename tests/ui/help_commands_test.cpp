@@ -70,6 +70,19 @@ TEST_F(HelpCommandsTest, OpenerOutcomesGiveTheirCodes) {
   EXPECT_EQ(opener.open(u""), kOpenFileNotFound);
   DesktopOpener none(QString::fromStdString((root_ / "no-such-opener").string()));
   EXPECT_EQ(none.open(page), kOpenNoAssociation);
+  EXPECT_TRUE(none.opener_missing());
+  qputenv("FAKE_OPENER_STATUS", "0");
+  EXPECT_EQ(opener.open(page), kOpenDone);
+  EXPECT_FALSE(opener.opener_missing());
+}
+
+TEST_F(HelpCommandsTest, WithoutAnOpenerTheSupportPageSaysWhatToInstall) {
+  qputenv("KELKEL_OPENER", QByteArray::fromStdString((root_ / "no-such-opener").string()));
+  ASSERT_TRUE(start());
+  log()->action("menu_saport")->trigger();
+  ASSERT_EQ(script_.messages().size(), 1u);
+  EXPECT_EQ(script_.messages()[0], open_AddressMessage(kOpenNoAssociation, true));
+  EXPECT_NE(script_.messages()[0].find(u"xdg-utils をインストールしてください。"), std::u16string::npos);
 }
 
 TEST_F(HelpCommandsTest, SupportPageCommandShowsTheFailureMessage) {
