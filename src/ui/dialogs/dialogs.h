@@ -39,7 +39,7 @@ struct ShownDialog {
   std::u16string text;  // message, question or prompt, exactly as the caller built it; a window's object name
   MessageIcon icon = MessageIcon::None;
   Answer default_answer = Answer::Yes;
-  QString folder;  // where a file or folder dialog starts
+  QString folder{};  // where a file or folder dialog starts
 };
 
 // Scripted answers for tests. Answers are taken in order; a dialog whose kind does not match the
