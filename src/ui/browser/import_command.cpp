@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "db/db_error.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
 #include "search/index_search.h"
+#include "text/system_error_text.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
@@ -64,8 +66,18 @@ void LogWindow::import_SourceCommand(bool maildir) {
     } else {
       source = std::make_unique<MboxReader>(path);
     }
-  } catch (const std::exception& e) {
-    dialogs_.message(QString::fromLocal8Bit(e.what()).toStdU16String(), MessageIcon::Exclamation);
+  } catch (const std::system_error& e) {
+    std::u16string text(u"mbox ファイルを開けません。\r\n");
+    text += chosen->toStdU16String();
+    text += u"\r\n";
+    text += describe_SystemError(e.code());
+    dialogs_.message(text, MessageIcon::Exclamation);
+    return;
+  } catch (const std::exception&) {
+    std::u16string text(maildir ? u"maildir フォルダではありません（cur も new もありません）。\r\n"
+                                : u"mbox ファイルを読めません。\r\n");
+    text += chosen->toStdU16String();
+    dialogs_.message(text, MessageIcon::Exclamation);
     return;
   }
   ImportCounts counts;
