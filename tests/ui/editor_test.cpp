@@ -425,7 +425,31 @@ TEST_F(EditorTest, ReadMeShowsTheProgramsText) {
   Editor* editor = existing_Editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->windowTitle(), QStringLiteral("ReadMe.txt"));
-  EXPECT_NE(editor->text().find(u"ＬＯＧ作成(&L)"), std::u16string::npos);
+  const QString text = QString::fromStdU16String(editor->text());
+  // Menu names as the menus show them (no "&" of an access key), and how to import mbox files and
+  // maildir folders on the desktop and on the command line.
+  EXPECT_FALSE(text.contains(QLatin1Char('&')));
+  struct Named {
+    const char* item;     // the menu item, empty for a text of the command line
+    const char* written;  // as the ReadMe writes it
+  } const names[] = {
+      {"menu_log", "「ＬＯＧ作成(L)」"},
+      {"menu_option", "「オプション(O)」"},
+      {"menu_log_mbox", "「ＬＯＧ作成（mbox ファイル）」"},
+      {"menu_log_maildir", "「ＬＯＧ作成（maildir フォルダ）」"},
+      {"", "kelkel-cli import --mbox FILE"},
+      {"", "kelkel-cli import --maildir DIR"},
+  };
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.written);
+    QString written = QString::fromUtf8(n.written);
+    EXPECT_TRUE(text.contains(written));
+    if (*n.item == '\0') continue;
+    QString shown = log()->action(QString::fromLatin1(n.item))->text();
+    shown.remove(QLatin1Char('&'));
+    written.remove(QStringLiteral("「")).remove(QStringLiteral("」"));
+    EXPECT_TRUE(shown.startsWith(written)) << shown.toStdString();
+  }
   EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("ReadMe")));
   EXPECT_EQ(editor->editorChanged(), 0);
   QApplication::processEvents();

@@ -79,6 +79,7 @@ TEST_F(HelpCommandsTest, OpenerOutcomesGiveTheirCodes) {
 TEST_F(HelpCommandsTest, WithoutAnOpenerTheSupportPageSaysWhatToInstall) {
   qputenv("KELKEL_OPENER", QByteArray::fromStdString((root_ / "no-such-opener").string()));
   ASSERT_TRUE(start());
+  log()->settings().HomeADR = u"https://example.org/support";
   log()->action("menu_saport")->trigger();
   ASSERT_EQ(script_.messages().size(), 1u);
   EXPECT_EQ(script_.messages()[0], open_AddressMessage(kOpenNoAssociation, true));
@@ -132,6 +133,9 @@ TEST_F(HelpCommandsTest, VersionShowsTheSplashForTwoSeconds) {
   EXPECT_GE(splash->x(), 0);
   EXPECT_GE(splash->y(), 0);
   EXPECT_EQ(splash->findChild<QLabel*>("splashVersion")->text(), QStringLiteral("Version " KEL_VERSION_TEXT));
+  // The picture at 64 pixels, not an icon's 16.
+  const QPixmap picture = splash->findChild<QLabel*>("splashIcon")->pixmap();
+  EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(64, 64));
   EXPECT_TRUE(splash->timer()->isActive());
   EXPECT_EQ(splash->timer()->interval(), 2000);
   QTest::qWait(1500);
