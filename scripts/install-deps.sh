@@ -10,7 +10,8 @@ packages=(
   mdbtools-dev
   libgmime-3.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic fonts-wqy-microhei nkf xvfb xauth
+  fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji nkf xvfb xauth
+  xdg-utils
   clang-format libclang-rt-14-dev
 )
 if [ "${KEL_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

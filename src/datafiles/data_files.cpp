@@ -152,12 +152,19 @@ int DataFiles::open_LegacyFile(const std::u16string& path) {
   if (legacy::inspect_legacy_file(source) != legacy::LegacyKind::LegacyDataFile) return refuse();
   const fs::path target = legacy::converted_path(source);
   const std::u16string target_path = from_fs_path(target);
+  // Not converted by the person's own choice (No, or STOP during the run): the question already
+  // said what the file is, so nothing more is said.
+  auto not_converted = [&] {
+    set_caption(path);
+    return 1;
+  };
   // No is the default: a person who does not answer (or a tool without one) converts nothing.
-  if (ui_.question(legacy::convert_question(path, target_path), Answer::No) != Answer::Yes) return refuse();
+  if (ui_.question(legacy::convert_question(path, target_path), Answer::No) != Answer::Yes) return not_converted();
   const legacy::MigrationResult result =
       legacy::migrate_legacy_file(source, target, to_fs_path(template_path()), conversion_hooks);
   if (!result.succeeded) {
-    if (!result.stopped) ui_.message(legacy::convert_failed_message(result.error));
+    if (result.stopped) return not_converted();
+    ui_.message(legacy::convert_failed_message(result.error));
     return refuse();
   }
   // The new file takes the legacy file's place in the recent list.

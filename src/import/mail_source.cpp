@@ -30,7 +30,8 @@ bool is_MboxEnvelope(std::string_view line) {
 MboxReader::MboxReader(const std::filesystem::path& file, std::size_t buffer_bytes)
     : path_(file), buffer_(std::max<std::size_t>(buffer_bytes, 4096)) {
   file_ = std::fopen(file.c_str(), "rb");
-  if (!file_) throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
+  // The error's number goes with it, so that a front end can say it in the person's words.
+  if (!file_) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   size_ = ec ? 0 : static_cast<std::int64_t>(size);

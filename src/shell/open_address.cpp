@@ -30,14 +30,16 @@ std::u16string shell_ErrorName(std::int32_t code) {
   }
 }
 
-std::u16string open_AddressMessage(std::int32_t code) {
-  return u"ブラウザを起動できません。\r\rerror no : " + decimal(code) + u"\r" + shell_ErrorName(code);
+std::u16string open_AddressMessage(std::int32_t code, bool opener_missing) {
+  std::u16string text = u"ブラウザを起動できません。\r\rerror no : " + decimal(code) + u"\r" + shell_ErrorName(code);
+  if (opener_missing) text += u"\r\r" + std::u16string(kOpenerMissingNote);
+  return text;
 }
 
 std::int32_t open_Address(UserInterface& ui, AddressOpener& opener, std::u16string_view address) {
   const std::int32_t result = opener.open(address);
   if (result > 32) return 0;
-  ui.message(open_AddressMessage(result));
+  ui.message(open_AddressMessage(result, opener.opener_missing()));
   return result;
 }
 

@@ -26,13 +26,20 @@ class AddressOpener {
   virtual ~AddressOpener() = default;
   // Hands `address` (a URL or a path) to the desktop; a code as above.
   virtual std::int32_t open(std::u16string_view address) = 0;
+  // After a failed open: true when no opener program could be run at all (it is not installed).
+  virtual bool opener_missing() const { return false; }
 };
+
+// The line added to the failure message when no opener program is installed.
+inline constexpr std::u16string_view kOpenerMissingNote =
+    u"アドレスを開くプログラム xdg-open がありません。パッケージ xdg-utils をインストールしてください。";
 
 // The name shown for a failure code ("error" for codes the table does not know).
 std::u16string shell_ErrorName(std::int32_t code);
 
-// "ブラウザを起動できません。" CR CR "error no : N" CR name.
-std::u16string open_AddressMessage(std::int32_t code);
+// "ブラウザを起動できません。" CR CR "error no : N" CR name; with `opener_missing`, CR CR and
+// kOpenerMissingNote follow.
+std::u16string open_AddressMessage(std::int32_t code, bool opener_missing = false);
 
 // Opens `address`; 0 when it was handed on, else the failure code after its message was shown.
 std::int32_t open_Address(UserInterface& ui, AddressOpener& opener, std::u16string_view address);

@@ -1,5 +1,7 @@
 #include "text/rewrap.h"
 
+#include <algorithm>
+
 #include "jcode/cp932.h"
 
 namespace kel {
@@ -18,6 +20,14 @@ bool is_cut_blank(char16_t c) { return c == kTab || c == kSpace || c == kIdeogra
 
 bool keeps_following_break(char16_t c) {
   return c == kFullStop || c == kHalfWidthFullStop || c == kClosingCornerBracket;
+}
+
+// A line that names an attachment (as the MIME reading lists them at a body's end) stays a line
+// of its own: the breaks before and after it are never joined.
+constexpr std::u16string_view kAttachmentLine = u"添付ファイル:";
+
+bool starts_attachment_line(std::u16string_view text, std::size_t from) {
+  return text.substr(std::min(from, text.size())).starts_with(kAttachmentLine);
 }
 
 bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -84,7 +94,8 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
   // still the untouched rest of `tmp`. Deletions advance `i`, insertions append to `out`.
   std::u16string out;
   out.reserve(output_bound(n, width));
-  std::size_t i = 0;  // first unit of the current character
+  std::size_t i = 0;           // first unit of the current character
+  std::size_t line_start = 0;  // where the line being written starts in `out`
   int column = 0;
   for (;;) {
     // Plain run: characters that no rule touches and that leave room on the line, and line ends
@@ -98,6 +109,7 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
         if (!unjoinable_line_end) break;
         column = 0;
         ++run_end;
+        line_start = out.size() + (run_end - i);
         continue;
       }
       const int columns = kind & kColumnsMask;
@@ -115,7 +127,8 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
       while ((kinds[tmp[i]] & kCutBlank) && i + 1 < n) ++i;
     }
     if (tmp[i] == kCr && !out.empty() && i + 1 < n && tmp[i + 1] == kLf && two_characters_from(tmp, i + 2) &&
-        !keeps_following_break(out.back())) {
+        !keeps_following_break(out.back()) && !starts_attachment_line(out, line_start) &&
+        !starts_attachment_line(tmp, i + 2)) {
       i += 2;  // the character after the joined break is taken as it stands
     }
 
@@ -128,17 +141,20 @@ std::u16string mojisuu_henkan_sub(std::u16string_view tmp, std::int16_t lenmoji,
       if (column > width) {
         out.push_back(kCr);  // does not fit: take it again on the new line
         out.push_back(kLf);
+        line_start = out.size();
         column = 0;
         continue;
       }
     }
 
     out.push_back(c);
+    if (kind & kLineEnd) line_start = out.size();
     if (++i < n && (kind & kSurrogate) && is_low_surrogate(tmp[i])) out.push_back(tmp[i++]);
     if (i >= n) break;
     if (column == width && tmp[i] != kCr) {
       out.push_back(kCr);
       out.push_back(kLf);
+      line_start = out.size();
       column = 0;
     }
   }

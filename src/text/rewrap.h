@@ -17,6 +17,9 @@
 //     again on the new line (steps 1 and 2 included). When it fills the line exactly, CR LF goes
 //     after it unless it is the last character or a CR follows it.
 //
+// A line that starts with "添付ファイル:" (the attachment list at a body's end) is never joined: the
+// breaks before and after it stay, so such lines stay one per line.
+//
 // So lines ending in "。", "｡" or "」" keep their breaks, other breaks are joined, one blank line
 // collapses into a single break, a break is never added after the last character and never in front
 // of an existing CR.

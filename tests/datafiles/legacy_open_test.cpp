@@ -56,10 +56,12 @@ TEST_F(LegacyOpenTest, YesConvertsBesideItAndOpensTheNewFile) {
   EXPECT_EQ(data_folder_files(), (std::vector<std::string>{"old.mdb", "old_new.mdb", "old_new2.mdb"}));
 }
 
-TEST_F(LegacyOpenTest, NoOrStopChangesNothing) {
+TEST_F(LegacyOpenTest, NoOrStopChangesNothingAndSaysNothingMore) {
   ui_.answers = {Answer::No};
   EXPECT_FALSE(files_->dbopen(data_path("old.mdb")));
-  EXPECT_EQ(ui_.messages, std::vector<std::u16string>{db::not_a_data_file_message(data_path("old.mdb"))});
+  // The question said it is an old data file: no message then calls it no data file.
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(files_->caption(), u"KelKel [ old ] ");
   EXPECT_TRUE(calls_.empty());
   EXPECT_FALSE(files_->is_open());
   EXPECT_EQ(settings_.recentFiles.currentRecent, -1);
@@ -68,7 +70,7 @@ TEST_F(LegacyOpenTest, NoOrStopChangesNothing) {
   ui_.answers = {Answer::Yes};
   files_->conversion_hooks.stop_requested = [] { return true; };  // STOP at the first row
   EXPECT_NE(files_->open_DataFile(data_path("old.mdb")), 0);
-  EXPECT_EQ(ui_.messages, std::vector<std::u16string>{db::not_a_data_file_message(data_path("old.mdb"))});
+  EXPECT_TRUE(ui_.messages.empty());
   EXPECT_EQ(calls_.back(), -2);  // the panel is closed again
   EXPECT_TRUE(converted_.empty());
   EXPECT_EQ(data_folder_files(), std::vector<std::string>{"old.mdb"});

@@ -24,7 +24,8 @@ class RecordingUi : public UserInterface {
 
 class FakeOpener : public AddressOpener {
  public:
-  explicit FakeOpener(std::int32_t result) : result_(result) {}
+  explicit FakeOpener(std::int32_t result, bool missing = false) : result_(result), missing_(missing) {}
+  bool opener_missing() const override { return missing_; }
   std::int32_t open(std::u16string_view address) override {
     addresses.emplace_back(address);
     return result_;
@@ -33,6 +34,7 @@ class FakeOpener : public AddressOpener {
 
  private:
   std::int32_t result_;
+  bool missing_;
 };
 
 struct OutcomeCase {
@@ -68,6 +70,16 @@ TEST(OpenAddress, EachOutcomeGivesItsCodeAndMessage) {
       EXPECT_EQ(ui.icons[0], MessageIcon::None);
     }
   }
+}
+
+TEST(OpenAddress, AMissingOpenerSaysInJapaneseWhatToInstall) {
+  RecordingUi ui;
+  FakeOpener opener(kOpenNoAssociation, true);
+  EXPECT_EQ(open_Address(ui, opener, u"https://example.org/"), kOpenNoAssociation);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0],
+            u"ブラウザを起動できません。\r\rerror no : 31\rSE_ERR_NOASSOC\r\r"
+            u"アドレスを開くプログラム xdg-open がありません。パッケージ xdg-utils をインストールしてください。");
 }
 
 TEST(OpenAddress, XdgOpenStatusesMapToTheCodes) {

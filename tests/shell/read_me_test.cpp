@@ -52,7 +52,8 @@ TEST(ReadMe, TheProgramsOwnReadMeReads) {
   const auto text = read_ReadMe(own.u16string());
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find(u"KelKel"), std::u16string::npos);
-  EXPECT_NE(text->find(u"ＬＯＧ作成(&L)"), std::u16string::npos);
+  EXPECT_NE(text->find(u"ＬＯＧ作成(L)"), std::u16string::npos);  // as the menu shows it
+  EXPECT_EQ(text->find(u'&'), std::u16string::npos);
   EXPECT_EQ(text->find(u'\uFFFD'), std::u16string::npos);
 }
 

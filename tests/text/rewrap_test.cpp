@@ -104,6 +104,23 @@ TEST(Rewrap, FurtherRules) {
   });
 }
 
+// The attachment list at a body's end stays one name per line: a line that starts with
+// "添付ファイル:" is joined neither with the line before it nor with the line after it.
+TEST(Rewrap, AttachmentLinesStayOnePerLine) {
+  expect_cases({
+      {"list after a blank line", T("本文です↵↵添付ファイル:·a.pdf↵添付ファイル:·b.txt"), 38, 0,
+       T("本文です↵添付ファイル:·a.pdf↵添付ファイル:·b.txt")},
+      {"list right after the text", T("本文↵添付ファイル:·a.pdf"), 38, 0, T("本文↵添付ファイル:·a.pdf")},
+      {"text after the list", T("添付ファイル:·a.pdf↵以上です"), 38, 0, T("添付ファイル:·a.pdf↵以上です")},
+      {"cut variant", T("本文↵添付ファイル:·a.pdf↵添付ファイル:·b.txt"), 38, 3,
+       T("本文↵添付ファイル:a.pdf↵添付ファイル:b.txt")},
+      {"a long name wraps, the next name keeps its line", T("添付ファイル:·abcdefghij↵添付ファイル:·x"), 8, 0,
+       T("添付ファイル:·ab↵cdefghij↵添付ファイル:·x")},
+      {"the words inside a line are ordinary text", T("参照↵先の添付ファイル:です"), 38, 0,
+       T("参照先の添付ファイル:です")},
+  });
+}
+
 TEST(Rewrap, WidthBelowOneLeavesTextUnchanged) {
   for (int lenmoji : {0, -1, -32768}) {
     EXPECT_EQ(show(mojisuu_henkan_sub(T("あいう↵えお"), static_cast<std::int16_t>(lenmoji), 0)), show(T("あいう↵えお")))

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "db/messages.h"
 #include "jcode/utf8.h"
@@ -209,6 +210,58 @@ TEST_F(DataFilesUiTest, OpeningAMissingPathCreatesItAndAWrongExtensionIsRefused)
   EXPECT_EQ(script_.messages()[0], db::wrong_extension_message(path_of("note.txt")));
   EXPECT_EQ(caption(), QStringLiteral("KelKel [ fresh ] "));  // the open file stays open
   EXPECT_TRUE(log()->data_file_open());
+}
+
+TEST_F(DataFilesUiTest, TheHighlightedNodeIsAlwaysTheOpenFile) {
+  ASSERT_TRUE(start());
+  click(node("a"));
+  ASSERT_EQ(log()->tree()->currentItem(), node("a"));
+  auto highlighted = [&] {
+    const QList<QTreeWidgetItem*> selected = log()->tree()->selectedItems();
+    QTreeWidgetItem* current = log()->tree()->currentItem();
+    EXPECT_TRUE(selected.isEmpty() || (selected.size() == 1 && selected[0] == current));
+    return current == nullptr ? QString() : current->text(0);
+  };
+  fs::create_directories(root_ / "elsewhere");
+  std::ofstream(data_file("plain.mdb")) << "no database";
+  struct Case {
+    const char* what;
+    fs::path path;  // opened by path
+    QString node;   // the highlighted node afterwards ("" none)
+  } const cases[] = {
+      {"a file outside the data folder", root_ / "elsewhere" / "x.mdb", ""},
+      {"a file made in the data folder after the tree was built", data_file("later.mdb"), "later"},
+      {"back to a listed file", data_file("b.mdb"), "b"},
+      {"a file that does not open: none is open", data_file("plain.mdb"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log()->dbopen(utf8::to_utf16(c.path.string()));
+    EXPECT_EQ(highlighted(), c.node);
+  }
+  EXPECT_TRUE(node_texts().contains(QStringLiteral("later")));
+}
+
+TEST_F(DataFilesUiTest, TheOpenDataPanelsHighlightIsTheFileItOpens) {
+  ASSERT_TRUE(start());
+  log()->action("menu_open")->trigger();
+  OpenDataPanel* panel = log()->open_panel();
+  ASSERT_TRUE(panel->isVisible());
+  QListWidgetItem* first = panel->file_list()->currentItem();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text(), QStringLiteral("a.mdb"));
+  EXPECT_TRUE(first->isSelected());
+  QTest::mouseClick(panel->open_button(), Qt::LeftButton);
+  EXPECT_TRUE(script_.messages().empty());
+  EXPECT_EQ(caption(), QStringLiteral("KelKel [ a ] "));
+
+  // Nothing selected: 開く closes the panel and opens nothing.
+  log()->action("menu_open")->trigger();
+  panel->file_list()->clearSelection();
+  QTest::mouseClick(panel->open_button(), Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(script_.messages().empty());
+  EXPECT_EQ(caption(), QStringLiteral("KelKel [ a ] "));
 }
 
 }  // namespace

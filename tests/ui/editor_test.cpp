@@ -240,6 +240,80 @@ TEST_F(EditorTest, ChangedTextIsOfferedForSavingBeforeOpening) {
   EXPECT_EQ(script_.shown.back().text, u"データーが変更されています。登録しますか？");
 }
 
+TEST_F(EditorTest, EveryCancelledPathKeepsTheChangedMark) {
+  ASSERT_TRUE(start());
+  struct Case {
+    const char* what;
+    std::function<void()> answer;  // the answers to 開く's question and dialogs
+  } const cases[] = {
+      {"yes, save cancelled, open cancelled",
+       [&] {
+         script_.answer_question(Answer::Yes);
+         script_.answer_save(std::nullopt);
+         script_.answer_file(std::nullopt);
+       }},
+      {"yes, save not written, open cancelled",
+       [&] {
+         script_.answer_question(Answer::Yes);
+         script_.answer_save(SaveChoice{file("no/such/dir/a.txt"), 0});
+         script_.answer_file(std::nullopt);
+       }},
+      {"no, open cancelled",
+       [&] {
+         script_.answer_question(Answer::No);
+         script_.answer_file(std::nullopt);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor* editor = show(QStringLiteral("元の文字"));
+    type_text(editor->text_view(), QStringLiteral("追加"));
+    ASSERT_EQ(editor->editorChanged(), -1);
+    c.answer();
+    editor->action("menu_open")->trigger();
+    EXPECT_EQ(editor->editorChanged(), -1);
+    EXPECT_NE(editor->text().find(u"追加"), std::u16string::npos);
+    // Closing still offers the unsaved text for saving.
+    script_.shown.clear();
+    script_.answer_question(Answer::No);
+    editor->close();
+    ASSERT_EQ(script_.shown.size(), 1u);
+    EXPECT_EQ(script_.shown[0].text, u"データーが変更されています。登録しますか？");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(existing_Editor(), nullptr);
+  }
+  EXPECT_EQ(script_.pending(), 0u);
+}
+
+TEST_F(EditorTest, ResultTextColourAppliesWhateverTheBackground) {
+  ASSERT_TRUE(start());
+  const QPalette plain = QPlainTextEdit().palette();
+  const std::uint32_t red = 0x0000FF, navy = 0x800000;  // 0x00BBGGRR
+  struct Case {
+    std::uint32_t back, text;
+    QColor base, foreground;
+  } const cases[] = {
+      {0, red, plain.color(QPalette::Base), QColor(255, 0, 0)},
+      {navy, red, QColor(0, 0, 0x80), QColor(255, 0, 0)},
+      {navy, 0, plain.color(QPalette::Base), plain.color(QPalette::Text)},
+      {0, 0, plain.color(QPalette::Base), plain.color(QPalette::Text)},
+  };
+  const std::uint32_t saved_back = resultBackColour, saved_text = resultTextColour;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.back << " " << c.text);
+    resultBackColour = c.back;
+    resultTextColour = c.text;
+    Editor* editor = editor_Window(log()->display(), frame());
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Base), c.base);
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Text), c.foreground);
+    editor->font_menu(3);  // 少 re-colours the text
+    EXPECT_EQ(editor->text_view()->palette().color(QPalette::Text), c.foreground);
+    delete editor;
+  }
+  resultBackColour = saved_back;
+  resultTextColour = saved_text;
+}
+
 TEST_F(EditorTest, PrintsToAPdfFile) {
   ASSERT_TRUE(start());
   Editor* editor = show(QStringLiteral("印刷の試験\nページ"));
@@ -351,7 +425,31 @@ TEST_F(EditorTest, ReadMeShowsTheProgramsText) {
   Editor* editor = existing_Editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->windowTitle(), QStringLiteral("ReadMe.txt"));
-  EXPECT_NE(editor->text().find(u"ＬＯＧ作成(&L)"), std::u16string::npos);
+  const QString text = QString::fromStdU16String(editor->text());
+  // Menu names as the menus show them (no "&" of an access key), and how to import mbox files and
+  // maildir folders on the desktop and on the command line.
+  EXPECT_FALSE(text.contains(QLatin1Char('&')));
+  struct Named {
+    const char* item;     // the menu item, empty for a text of the command line
+    const char* written;  // as the ReadMe writes it
+  } const names[] = {
+      {"menu_log", "「ＬＯＧ作成(L)」"},
+      {"menu_option", "「オプション(O)」"},
+      {"menu_log_mbox", "「ＬＯＧ作成（mbox ファイル）」"},
+      {"menu_log_maildir", "「ＬＯＧ作成（maildir フォルダ）」"},
+      {"", "kelkel-cli import --mbox FILE"},
+      {"", "kelkel-cli import --maildir DIR"},
+  };
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.written);
+    QString written = QString::fromUtf8(n.written);
+    EXPECT_TRUE(text.contains(written));
+    if (*n.item == '\0') continue;
+    QString shown = log()->action(QString::fromLatin1(n.item))->text();
+    shown.remove(QLatin1Char('&'));
+    written.remove(QStringLiteral("「")).remove(QStringLiteral("」"));
+    EXPECT_TRUE(shown.startsWith(written)) << shown.toStdString();
+  }
   EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("ReadMe")));
   EXPECT_EQ(editor->editorChanged(), 0);
   QApplication::processEvents();

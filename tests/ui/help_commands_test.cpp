@@ -70,6 +70,20 @@ TEST_F(HelpCommandsTest, OpenerOutcomesGiveTheirCodes) {
   EXPECT_EQ(opener.open(u""), kOpenFileNotFound);
   DesktopOpener none(QString::fromStdString((root_ / "no-such-opener").string()));
   EXPECT_EQ(none.open(page), kOpenNoAssociation);
+  EXPECT_TRUE(none.opener_missing());
+  qputenv("FAKE_OPENER_STATUS", "0");
+  EXPECT_EQ(opener.open(page), kOpenDone);
+  EXPECT_FALSE(opener.opener_missing());
+}
+
+TEST_F(HelpCommandsTest, WithoutAnOpenerTheSupportPageSaysWhatToInstall) {
+  qputenv("KELKEL_OPENER", QByteArray::fromStdString((root_ / "no-such-opener").string()));
+  ASSERT_TRUE(start());
+  log()->settings().HomeADR = u"https://example.org/support";
+  log()->action("menu_saport")->trigger();
+  ASSERT_EQ(script_.messages().size(), 1u);
+  EXPECT_EQ(script_.messages()[0], open_AddressMessage(kOpenNoAssociation, true));
+  EXPECT_NE(script_.messages()[0].find(u"xdg-utils をインストールしてください。"), std::u16string::npos);
 }
 
 TEST_F(HelpCommandsTest, SupportPageCommandShowsTheFailureMessage) {
@@ -119,6 +133,9 @@ TEST_F(HelpCommandsTest, VersionShowsTheSplashForTwoSeconds) {
   EXPECT_GE(splash->x(), 0);
   EXPECT_GE(splash->y(), 0);
   EXPECT_EQ(splash->findChild<QLabel*>("splashVersion")->text(), QStringLiteral("Version " KEL_VERSION_TEXT));
+  // The picture at 64 pixels, not an icon's 16.
+  const QPixmap picture = splash->findChild<QLabel*>("splashIcon")->pixmap();
+  EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(64, 64));
   EXPECT_TRUE(splash->timer()->isActive());
   EXPECT_EQ(splash->timer()->interval(), 2000);
   QTest::qWait(1500);

@@ -211,5 +211,35 @@ TEST_F(ImportCommandTest, MboxAndMaildirSourcesAreReadAndKept) {
   EXPECT_EQ(log()->count_text()->text(), QStringLiteral("3/3"));
 }
 
+TEST_F(ImportCommandTest, AnUnreadableSourceIsReportedInJapanese) {
+  fs::create_directories(home_dir() / "plain");
+  struct Case {
+    const char* what;
+    bool maildir;
+    fs::path chosen;
+    std::u16string message;
+  } const cases[] = {
+      {"missing mbox", false, home_dir() / "gone.mbox",
+       u"mbox ファイルを開けません。\r\n" + utf8::to_utf16((home_dir() / "gone.mbox").string()) +
+           u"\r\nフォルダまたはファイルがありません。（No such file or directory）"},
+      {"folder without cur and new", true, home_dir() / "plain",
+       u"maildir フォルダではありません（cur も new もありません）。\r\n" +
+           utf8::to_utf16((home_dir() / "plain").string())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script_.shown.clear();
+    if (c.maildir) {
+      script_.answer_folder(QString::fromStdString(c.chosen.string()));
+    } else {
+      script_.answer_file(QString::fromStdString(c.chosen.string()));
+    }
+    log()->action(c.maildir ? "menu_log_maildir" : "menu_log_mbox")->trigger();
+    ASSERT_EQ(script_.messages().size(), 1u);
+    EXPECT_EQ(script_.messages()[0], c.message);
+    EXPECT_EQ(script_.shown.back().icon, MessageIcon::Exclamation);
+  }
+}
+
 }  // namespace
 }  // namespace kel::ui::test

@@ -108,9 +108,9 @@ TEST_F(LegacyOpenUiTest, NoFromTheOpenDataPanelLeavesEverythingAsItWas) {
   script_.answer_question(Answer::No);
   QTest::mouseClick(panel->open_button(), Qt::LeftButton);
 
-  ASSERT_EQ(script_.shown.size(), 2u);
+  // The question said what the file is; nothing more is said.
+  ASSERT_EQ(script_.shown.size(), 1u);
   EXPECT_EQ(script_.shown[0].kind, DialogKind::Question);
-  EXPECT_EQ(script_.shown[1].text, db::not_a_data_file_message(path_of("old.mdb")));
   EXPECT_FALSE(fs::exists(data_file("old_new.mdb")));
   EXPECT_FALSE(log()->data_file_open());
   EXPECT_EQ(node_texts(), (QStringList{"Kel", "old"}));
@@ -131,7 +131,7 @@ TEST_F(LegacyOpenUiTest, StopDuringTheConversionLeavesNoFile) {
   click(node("old"));
   presser.stop();
   ASSERT_EQ(presses, 1);
-  EXPECT_EQ(script_.messages(), std::vector<std::u16string>{db::not_a_data_file_message(path_of("old.mdb"))});
+  EXPECT_TRUE(script_.messages().empty());
   EXPECT_FALSE(fs::exists(data_file("old_new.mdb")));
   EXPECT_FALSE(log()->progress_panel()->isVisible());
   EXPECT_TRUE(log()->tree()->isEnabled());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -64,6 +65,27 @@ TEST_F(SearchWindowTest, WindowIsAFixedToolWindowAboveTheFrame) {
   EXPECT_NEAR(w->frameGeometry().center().x(), f.center().x(), 2);
   // A second 検索(&F) keeps the same window.
   EXPECT_EQ(open_window(), w);
+}
+
+TEST_F(SearchWindowTest, TheConditionFrameHoldsItsRowsBelowItsCaption) {
+  KensakuFrm* w = open_window();
+  ASSERT_NE(w, nullptr);
+  auto* frame = w->findChild<QGroupBox*>(QStringLiteral("Frame1"));
+  ASSERT_NE(frame, nullptr);
+  // The frame's caption and top border lie above its inside; every row lies below them and above
+  // the bottom border.
+  const QRect inside = frame->contentsRect();
+  for (QWidget* row : {static_cast<QWidget*>(w->Text1(1)), static_cast<QWidget*>(w->Text1(2)),
+                       static_cast<QWidget*>(w->Label1(2)), static_cast<QWidget*>(w->Text1(0))}) {
+    SCOPED_TRACE(row->objectName().toStdString());
+    EXPECT_GE(row->geometry().top(), inside.top());
+    EXPECT_LE(row->geometry().bottom(), frame->height() - 2);
+  }
+  // What lies below the frame stays below it, inside the window.
+  EXPECT_GE(w->Check1()->y(), frame->geometry().bottom());
+  EXPECT_LE(w->Check1()->geometry().bottom(), w->height());
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_search_conditions.png"), "PNG"));
 }
 
 TEST_F(SearchWindowTest, LabelClickFocusesItsBox) {

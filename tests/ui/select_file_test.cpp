@@ -79,7 +79,9 @@ TEST_F(SelectFileTest, DriveAndFolderChangesFollowEachOther) {
   fs::remove_all(tree / "mnt/disk");
   chooser.drive_Changed(3);
   ASSERT_EQ(script_.messages().size(), 1u);
-  EXPECT_EQ(script_.messages()[0].substr(0, u16(tree / "mnt/disk").size() + 1), u16(tree / "mnt/disk") + u" ");
+  // In Japanese; the system's own text follows in parentheses.
+  EXPECT_EQ(script_.messages()[0],
+            u16(tree / "mnt/disk") + u" フォルダまたはファイルがありません。（No such file or directory）");
   EXPECT_EQ(chooser.folder(), u16(tree));
 }
 

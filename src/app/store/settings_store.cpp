@@ -87,6 +87,15 @@ std::u16string store_to_read() {
   return is_ReadableSettingsFile(old) ? old : std::u16string();
 }
 
+// Makes the store's place ready for a write; false when it must not or cannot be written.
+bool prepare_store_file(const std::u16string& path) {
+  // Only a regular file is replaced: a folder or a FIFO in its place is left alone.
+  if (path_exists(path) && !QFileInfo(QString::fromStdU16String(path)).isFile()) return false;
+  // A store too large to read would be read by the merge of the write: it is replaced whole.
+  if (path_exists(path) && !is_ReadableSettingsFile(path)) QFile::remove(QString::fromStdU16String(path));
+  return QDir().mkpath(QFileInfo(QString::fromStdU16String(path)).absolutePath());
+}
+
 }  // namespace
 
 std::u16string settings_store_path() {
@@ -122,11 +131,7 @@ void read_SettingsStore(AppSettings& settings) {
 
 bool write_SettingsStore(const AppSettings& settings) {
   const std::u16string path = settings_store_path();
-  // Only a regular file is replaced: a folder or a FIFO in its place is left alone.
-  if (path_exists(path) && !QFileInfo(QString::fromStdU16String(path)).isFile()) return false;
-  // A store too large to read would be read by the merge of the write: it is replaced whole.
-  if (path_exists(path) && !is_ReadableSettingsFile(path)) QFile::remove(QString::fromStdU16String(path));
-  if (!QDir().mkpath(QFileInfo(QString::fromStdU16String(path)).absolutePath())) return false;
+  if (!prepare_store_file(path)) return false;
   Store store(path);
   store.write_text(kKeyDataHld, settings.DataHld);
   store.write_text(kKeyTensouHld, settings.TensouHld);
@@ -142,6 +147,25 @@ bool write_SettingsStore(const AppSettings& settings) {
   for (int column = 0; column < kGridColumnCount; ++column)
     store.write_int(grid_key(column), settings.DBGlidwidth[column]);
   return store.finish();
+}
+
+std::u16string read_LastFolder(std::string_view kind) {
+  const std::u16string path = settings_store_path();
+  if (!is_ReadableSettingsFile(path)) return {};
+  QSettings store(QString::fromStdU16String(path), QSettings::IniFormat);
+  store.beginGroup(qt_key(kFolderSection));
+  return store.value(qt_key(kind)).toString().toStdU16String();
+}
+
+bool write_LastFolder(std::string_view kind, const std::u16string& folder) {
+  const std::u16string path = settings_store_path();
+  if (!prepare_store_file(path)) return false;
+  QSettings store(QString::fromStdU16String(path), QSettings::IniFormat);
+  store.beginGroup(qt_key(kFolderSection));
+  store.setValue(qt_key(kind), QString::fromStdU16String(folder));
+  store.endGroup();
+  store.sync();
+  return store.status() == QSettings::NoError;
 }
 
 void load_Settings(const ProgramHome& home, AppSettings& settings, DisplayConfig& display,

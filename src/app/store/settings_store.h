@@ -29,6 +29,14 @@ void read_SettingsStore(AppSettings& settings);
 // Writes the store's keys in their order. false when the store could not be written.
 bool write_SettingsStore(const AppSettings& settings);
 
+// The folder where the file dialogs of one kind of file last chose one, kept in the store's
+// section "Folders" (one key per kind, written when a choice is made). "" when none is stored or
+// the store cannot be read.
+inline constexpr std::string_view kFolderSection = "Folders";
+std::u16string read_LastFolder(std::string_view kind);
+// false when the store could not be written (not a regular file, or no place for it).
+bool write_LastFolder(std::string_view kind, const std::u16string& folder);
+
 // At start: `settings` := defaults of `home`, then the store, the text file, the display
 // configuration file (or its defaults), the recent list packed, top/left checked against the
 // screen when one is given.

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTreeWidgetItem>
+#include <tuple>
+#include <utility>
 
 #include "app/recent_files.h"
 #include "app/store/settings_store.h"
@@ -53,6 +55,17 @@ std::vector<QTreeWidgetItem*> nodes_of(const QTreeWidget* tree) {
   return nodes;
 }
 
+// Replaces the tree's nodes by `entries` (the root first), nothing selected.
+void fill_tree(QTreeWidget* tree, const std::vector<datafiles::TreeEntry>& entries) {
+  tree->clear();
+  if (entries.empty()) return;
+  QTreeWidgetItem* root = make_node(entries.front());
+  tree->addTopLevelItem(root);
+  for (std::size_t i = 1; i < entries.size(); ++i) root->addChild(make_node(entries[i]));
+  root->setExpanded(true);
+  if (root->childCount() > 0) tree->scrollToItem(root->child(root->childCount() - 1));
+}
+
 }  // namespace
 
 // ---- Opening and closing.
@@ -85,8 +98,8 @@ void LogWindow::dbopen(const std::u16string& fname) {
   }
   emit captionChanged(QString::fromStdU16String(session_->files.caption()));
   update_RecentMenu();
+  select_TreeNode();  // also after a failure: the clicked node is not left highlighted
   if (!opened) return;
-  select_TreeNode();
   treeCurrent_ = 1;
   activate();
 }
@@ -135,24 +148,36 @@ void LogWindow::query_unload() {
 // ---- The tree.
 
 void LogWindow::rebuild_Tree() {
-  tree_->clear();
-  const std::vector<datafiles::TreeEntry> entries = session_->files.TreeView();
-  if (entries.empty()) return;
-  QTreeWidgetItem* root = make_node(entries.front());
-  tree_->addTopLevelItem(root);
-  for (std::size_t i = 1; i < entries.size(); ++i) root->addChild(make_node(entries[i]));
-  root->setExpanded(true);
-  if (root->childCount() > 0) tree_->scrollToItem(root->child(root->childCount() - 1));
+  fill_tree(tree_, session_->files.TreeView());
   select_TreeNode();
 }
 
 int LogWindow::select_TreeNode() {
-  const std::vector<QTreeWidgetItem*> nodes = nodes_of(tree_);
-  std::vector<datafiles::TreeEntry> entries;
-  entries.reserve(nodes.size());
-  for (const QTreeWidgetItem* node : nodes) entries.push_back(entry_of(node));
-  const int index = session_->files.select_TreeNode(entries);
-  if (index >= 1 && index <= static_cast<int>(nodes.size())) tree_->setCurrentItem(nodes[index - 1]);
+  auto open_node = [this] {
+    const std::vector<QTreeWidgetItem*> nodes = nodes_of(tree_);
+    std::vector<datafiles::TreeEntry> entries;
+    entries.reserve(nodes.size());
+    for (const QTreeWidgetItem* node : nodes) entries.push_back(entry_of(node));
+    const int index = session_->files.select_TreeNode(entries);
+    return std::pair{index, index >= 1 && index <= static_cast<int>(nodes.size()) ? nodes[index - 1] : nullptr};
+  };
+  auto [index, node] = open_node();
+  if (node == nullptr && session_->is_open()) {
+    // The open file lies in the data folder but came after the tree was built (opened by path, or
+    // made by a conversion): the tree lists it.
+    const std::vector<datafiles::TreeEntry> listed = session_->files.TreeView();
+    if (session_->files.select_TreeNode(listed) > 0) {
+      fill_tree(tree_, listed);
+      std::tie(index, node) = open_node();
+    }
+  }
+  // The highlighted node is always the open file's: none when no file is open or it lies elsewhere.
+  if (node != nullptr) {
+    tree_->setCurrentItem(node);
+  } else {
+    tree_->clearSelection();
+    tree_->setCurrentItem(nullptr);
+  }
   return index;
 }
 
@@ -192,9 +217,10 @@ void LogWindow::menu_open_Click() {
 void LogWindow::openPanel_Open() {
   if (long_run_active()) return;
   const QString root = tree_->topLevelItemCount() > 0 ? tree_->topLevelItem(0)->text(0) : QString();
-  const QString path = root + openPanel_->chosen_file();
+  const QString chosen = openPanel_->chosen_file();
   openPanel_->hide();
-  if (!path.isEmpty()) dbopen(path.toStdU16String());
+  // No file chosen: nothing to open (the folder alone is no data file).
+  if (!chosen.isEmpty()) dbopen((root + chosen).toStdU16String());
 }
 
 void LogWindow::menu_new_Click() {

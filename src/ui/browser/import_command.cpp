@@ -4,17 +4,20 @@
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "db/db_error.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
 #include "search/index_search.h"
+#include "text/system_error_text.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
 #include "ui/browser/panel_progress_view.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/dialogs/start_folder.h"
 
 namespace kel::ui {
 
@@ -49,10 +52,12 @@ void LogWindow::import_SourceCommand(bool maildir) {
     return;
   }
   validate();
+  const FileKind kind = maildir ? FileKind::Maildir : FileKind::Mbox;
   const std::optional<QString> chosen =
-      maildir ? dialogs_.choose_folder(QStringLiteral("maildir フォルダ"), QString())
-              : dialogs_.open_file(QStringLiteral("mbox ファイル"), QString(), QStringLiteral("mbox (*)"));
+      maildir ? dialogs_.choose_folder(QStringLiteral("maildir フォルダ"), start_Folder(kind))
+              : dialogs_.open_file(QStringLiteral("mbox ファイル"), start_Folder(kind), QStringLiteral("mbox (*)"));
   if (!chosen) return;
+  remember_Folder(kind, *chosen);
   std::unique_ptr<MailSource> source;
   try {
     const std::filesystem::path path = chosen->toStdString();
@@ -61,8 +66,18 @@ void LogWindow::import_SourceCommand(bool maildir) {
     } else {
       source = std::make_unique<MboxReader>(path);
     }
-  } catch (const std::exception& e) {
-    dialogs_.message(QString::fromLocal8Bit(e.what()).toStdU16String(), MessageIcon::Exclamation);
+  } catch (const std::system_error& e) {
+    std::u16string text(u"mbox ファイルを開けません。\r\n");
+    text += chosen->toStdU16String();
+    text += u"\r\n";
+    text += describe_SystemError(e.code());
+    dialogs_.message(text, MessageIcon::Exclamation);
+    return;
+  } catch (const std::exception&) {
+    std::u16string text(maildir ? u"maildir フォルダではありません（cur も new もありません）。\r\n"
+                                : u"mbox ファイルを読めません。\r\n");
+    text += chosen->toStdU16String();
+    dialogs_.message(text, MessageIcon::Exclamation);
     return;
   }
   ImportCounts counts;

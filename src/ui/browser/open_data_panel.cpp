@@ -53,7 +53,8 @@ void OpenDataPanel::set_folder(const QString& folder) {
   for (const QString& name : names) {
     if (name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) files_->addItem(name);
   }
-  if (files_->count() > 0) files_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  // The highlighted file is the selected one, so that "開く(&O)" opens what the list shows.
+  if (files_->count() > 0) files_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
 }
 
 QString OpenDataPanel::chosen_file() const {

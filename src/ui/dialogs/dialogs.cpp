@@ -150,7 +150,8 @@ void Dialogs::process_events() { QCoreApplication::processEvents(QEventLoop::All
 
 std::optional<QString> Dialogs::open_file(const QString& caption, const QString& folder, const QString& filter) {
   if (g_script != nullptr) {
-    auto reply = scripted_reply<std::optional<QString>>({DialogKind::OpenFile, caption.toStdU16String()});
+    auto reply = scripted_reply<std::optional<QString>>(
+        {DialogKind::OpenFile, caption.toStdU16String(), MessageIcon::None, Answer::Yes, folder});
     return reply.value_or(std::nullopt);
   }
   OpenDialogScope scope;
@@ -162,14 +163,15 @@ std::optional<QString> Dialogs::open_file(const QString& caption, const QString&
   return dialog.selectedFiles().first();
 }
 
-std::optional<SaveChoice> Dialogs::save_file(const QString& caption, const QStringList& filters,
+std::optional<SaveChoice> Dialogs::save_file(const QString& caption, const QString& folder, const QStringList& filters,
                                              const QString& suffix) {
   if (g_script != nullptr) {
-    auto reply = scripted_reply<std::optional<SaveChoice>>({DialogKind::SaveFile, caption.toStdU16String()});
+    auto reply = scripted_reply<std::optional<SaveChoice>>(
+        {DialogKind::SaveFile, caption.toStdU16String(), MessageIcon::None, Answer::Yes, folder});
     return reply.value_or(std::nullopt);
   }
   OpenDialogScope scope;
-  QFileDialog dialog(owner_, caption);
+  QFileDialog dialog(owner_, caption, folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -209,7 +211,8 @@ std::optional<QFont> Dialogs::choose_font(const QFont& initial) {
 
 std::optional<QString> Dialogs::choose_folder(const QString& caption, const QString& folder) {
   if (g_script != nullptr) {
-    auto reply = scripted_reply<std::optional<QString>>({DialogKind::Folder, caption.toStdU16String()});
+    auto reply = scripted_reply<std::optional<QString>>(
+        {DialogKind::Folder, caption.toStdU16String(), MessageIcon::None, Answer::Yes, folder});
     return reply.value_or(std::nullopt);
   }
   OpenDialogScope scope;

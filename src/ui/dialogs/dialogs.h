@@ -39,6 +39,7 @@ struct ShownDialog {
   std::u16string text;  // message, question or prompt, exactly as the caller built it; a window's object name
   MessageIcon icon = MessageIcon::None;
   Answer default_answer = Answer::Yes;
+  QString folder{};  // where a file or folder dialog starts
 };
 
 // Scripted answers for tests. Answers are taken in order; a dialog whose kind does not match the
@@ -99,9 +100,10 @@ class Dialogs : public UserInterface {
 
   // File dialog for opening one existing file; nullopt on cancel.
   std::optional<QString> open_file(const QString& caption, const QString& folder, const QString& filter);
-  // Save dialog with the file types `filters` (the first is preset); nullopt on cancel. `suffix` is
-  // added to a name typed without one.
-  std::optional<SaveChoice> save_file(const QString& caption, const QStringList& filters, const QString& suffix);
+  // Save dialog in `folder` with the file types `filters` (the first is preset); nullopt on
+  // cancel. `suffix` is added to a name typed without one.
+  std::optional<SaveChoice> save_file(const QString& caption, const QString& folder, const QStringList& filters,
+                                      const QString& suffix);
   // Print dialog for `printer` (a script answers with a PDF file); false on cancel.
   bool print_setup(QPrinter& printer);
   // Font dialog starting from `initial`; nullopt on cancel.

@@ -24,6 +24,7 @@
 #include "ui/browser/shared_state.h"
 #include "ui/browser/twips.h"
 #include "ui/browser/wait_cursor.h"
+#include "ui/dialogs/start_folder.h"
 #include "ui/editor/document_finder.h"
 #include "ui/editor/find_panel.h"
 #include "ui/shell/window_place.h"
@@ -272,11 +273,12 @@ void Editor::closeEvent(QCloseEvent* event) {
 }
 
 void Editor::touroku_chk() {
+  // The changed mark is cleared only by a save that wrote the file or by the command that then
+  // replaces the text: a cancelled save or a cancelled open keeps it, so closing still asks.
   if (editorChanged_ == -1 &&
       dialogs_.question(u"データーが変更されています。登録しますか？", Answer::Yes) == Answer::Yes) {
     menu_save_Click();
   }
-  editorChanged_ = 0;
 }
 
 void Editor::menu_new_Click() {
@@ -287,7 +289,9 @@ void Editor::menu_new_Click() {
 
 void Editor::menu_open_Click() {
   touroku_chk();
-  const std::optional<QString> path = dialogs_.open_file(QStringLiteral("開く"), QString(), kTextFilter);
+  const std::optional<QString> path =
+      dialogs_.open_file(QStringLiteral("開く"), start_Folder(FileKind::EditorFile), kTextFilter);
+  if (path) remember_Folder(FileKind::EditorFile, *path);
   // A cancelled dialog leaves the text as it was.
   if (path && read_File(*path)) editorChanged_ = 0;
 }
@@ -312,7 +316,9 @@ bool Editor::read_File(const QString& path) {
 
 void Editor::menu_save_Click() {
   const std::optional<SaveChoice> choice =
-      dialogs_.save_file(QStringLiteral("保存"), {kTextFilter, kShiftJisFilter}, QStringLiteral("txt"));
+      dialogs_.save_file(QStringLiteral("保存"), start_Folder(FileKind::EditorFile), {kTextFilter, kShiftJisFilter},
+                         QStringLiteral("txt"));
+  if (choice) remember_Folder(FileKind::EditorFile, choice->path);
   // Cancelled or not written: the changed mark stays, so closing still asks.
   if (choice && write_File(choice->path, choice->filter)) editorChanged_ = 0;
 }
@@ -407,8 +413,9 @@ void Editor::font_menu(int size_item) {
 }
 
 void Editor::setcolor() {
-  // The whole text takes the result text colour; the text itself and the changed mark stay.
-  if (resultBackColour == 0 || resultTextColour == 0) return;
+  // The whole text takes the result text colour, whatever the background; the text itself and
+  // the changed mark stay. Black (0) counts as not set: the view keeps its own text colour.
+  if (resultTextColour == 0) return;
   QPalette palette = richTextBox1_->palette();
   palette.setColor(QPalette::Text, colour_of(resultTextColour));
   richTextBox1_->setPalette(palette);

@@ -15,6 +15,7 @@
 #include "ui/browser/shared_state.h"
 #include "ui/browser/twips.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/start_folder.h"
 
 namespace kel::ui {
 
@@ -303,9 +304,10 @@ void OptionSet::Command4_Click(int k) {
 
 void OptionSet::Command1_Click(int i) {
   const QString current = text1_[i]->text();
-  const QString start = QDir(current).exists() && !current.isEmpty() ? current : QDir::homePath();
+  const QString start = QDir(current).exists() && !current.isEmpty() ? current : start_Folder(FileKind::Folder);
   const std::optional<QString> chosen = dialogs_.choose_folder(QStringLiteral("ディレクトリの設定"), start);
   if (!chosen) return;
+  remember_Folder(FileKind::Folder, *chosen);
   QString path = *chosen;
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   text1_[i]->setText(path);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/display_config.h"
 #include "ui/browser/twips.h"
@@ -60,17 +61,29 @@ KensakuFrm::KensakuFrm(QWidget* frame, std::function<void(int)> run_command)
     label_[static_cast<std::size_t>(j)] = label;
     text_[static_cast<std::size_t>(j)] = box;
   }
+  // The frame's caption takes the height of its font: with a tall font its border line would run
+  // through the first row, so the rows (and what lies below them) move down to the frame's inside.
+  frame_box_->ensurePolished();
+  const int shift = std::max(0, frame_box_->contentsRect().top() - px(kBoxes[2].y));
+  if (shift > 0) {
+    for (std::size_t j = 0; j < 5; ++j) {
+      label_[j]->move(label_[j]->pos() + QPoint(0, shift));
+      text_[j]->move(text_[j]->pos() + QPoint(0, shift));
+    }
+    frame_box_->resize(frame_box_->width(), frame_box_->height() + shift);
+    setFixedSize(width(), height() + shift);
+  }
 
   check_ = new QCheckBox(QStringLiteral("大文字小文字を区別する"), this);
   check_->setObjectName(QStringLiteral("Check1"));
-  check_->setGeometry(px(240), px(1500), px(2145) + px(200), px(285));
+  check_->setGeometry(px(240), px(1500) + shift, px(2145) + px(200), px(285));
   auto* group = new QButtonGroup(this);
   const char* const captions[3] = {"AND", "OR", "＝"};
   const int lefts[3] = {2670, 3470, 4270};
   for (int i = 0; i < 3; ++i) {
     auto* option = new QRadioButton(QString::fromUtf8(captions[i]), this);
     option->setObjectName(QStringLiteral("Option1_%1").arg(i));
-    option->setGeometry(px(lefts[i]) + px(200), px(1500), px(780), px(285));
+    option->setGeometry(px(lefts[i]) + px(200), px(1500) + shift, px(780), px(285));
     group->addButton(option, i);
     option_[static_cast<std::size_t>(i)] = option;
   }

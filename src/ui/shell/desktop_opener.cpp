@@ -21,6 +21,7 @@ QString local_file_of(const QString& address) {
 }  // namespace
 
 std::int32_t DesktopOpener::open(std::u16string_view address) {
+  missing_ = false;
   const QString text = QString::fromStdU16String(std::u16string(address)).trimmed();
   if (text.isEmpty()) return kOpenFileNotFound;
   const QString local = local_file_of(text);
@@ -35,6 +36,7 @@ std::int32_t DesktopOpener::open(std::u16string_view address) {
   QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
   process->start();
   if (!process->waitForStarted(DesktopOpener::kWaitMs)) {
+    missing_ = process->error() == QProcess::FailedToStart;
     process->deleteLater();
     return code_of_XdgOpenStatus(false, 0, false);
   }

@@ -14,6 +14,7 @@ class DesktopOpener : public AddressOpener {
   explicit DesktopOpener(QString program = QStringLiteral("xdg-open")) : program_(std::move(program)) {}
 
   std::int32_t open(std::u16string_view address) override;
+  bool opener_missing() const override { return missing_; }
 
   // How long the opener may take before it counts as handed on: some openers wait until the
   // program they started ends.
@@ -21,6 +22,7 @@ class DesktopOpener : public AddressOpener {
 
  private:
   QString program_;
+  bool missing_ = false;
 };
 
 // The opener the program uses: KELKEL_OPENER when set (tests, unusual desktops), else xdg-open.

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "app/program_home.h"
+#include "text/system_error_text.h"
 #include "ui/browser/twips.h"
 #include "ui/dialogs/dialogs.h"
 
@@ -178,7 +179,7 @@ bool SelectFile::set_Folder(const std::u16string& folder, const std::u16string& 
   filechooser::list_Subfolders(normal, error);
   if (error) {
     const std::u16string drive = drive_text.empty() ? normal : drive_text;
-    Dialogs(this).message(drive + u" " + QString::fromStdString(error.message()).toStdU16String());
+    Dialogs(this).message(drive + u" " + describe_SystemError(error));
     show_DriveFor(folder_);
     return false;
   }

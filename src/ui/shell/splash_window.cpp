@@ -2,8 +2,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,7 +32,11 @@ SplashWindow::SplashWindow(QWidget* parent)
   outer->setFrameShape(QFrame::Panel);
   outer->setFrameShadow(QFrame::Raised);
   auto* icon = new QLabel(outer);
-  icon->setPixmap(QIcon(QStringLiteral(":/icons/ver.png")).pixmap(48, 48));
+  icon->setObjectName(QStringLiteral("splashIcon"));
+  // Its own 64-pixel picture (an icon is never drawn larger than its largest picture).
+  QPixmap picture(QStringLiteral(":/icons/ver@4x.png"));
+  picture.setDevicePixelRatio(1.0);  // the "@4x" name alone would make it a 16-pixel picture
+  icon->setPixmap(picture);
   auto* name = new QLabel(QStringLiteral("KelKel ｆｏｒ Ｌｉｎｕｘ"), outer);
   name->setObjectName(QStringLiteral("splashName"));
   QFont big = name->font();

@@ -1,5 +1,5 @@
 // Draws the program's own toolbar and tree pictures and writes them as PNG files (16 and 32
-// pixels) into the folder given as the argument. Run by hand after changing a picture:
+// pixels; the version picture also 64) into the folder given as the argument. Run by hand after changing a picture:
 //   cmake --build <build> --target kel_make_icons && <build>/src/ui/kel_make_icons src/ui/icons
 // Each picture is drawn on a 16 x 16 grid.
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -304,7 +305,10 @@ int main(int argc, char** argv) {
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   for (const auto& [name, draw] : pictures()) {
-    for (int size : {16, 32}) {
+    // The version picture also heads the version window, at 64 pixels.
+    const std::vector<int> sizes =
+        name == QLatin1String("ver") ? std::vector<int>{16, 32, 64} : std::vector<int>{16, 32};
+    for (int size : sizes) {
       QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
       image.fill(Qt::transparent);
       QPainter painter(&image);
@@ -313,7 +317,7 @@ int main(int argc, char** argv) {
       painter.scale(size / 16.0, size / 16.0);
       draw(painter);
       painter.end();
-      const QString file = out.filePath(size == 16 ? name + ".png" : name + "@2x.png");
+      const QString file = out.filePath(size == 16 ? name + ".png" : name + QStringLiteral("@%1x.png").arg(size / 16));
       if (!image.save(file, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 1;
