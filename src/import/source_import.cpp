@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "db/db_error.h"
 #include "import/import_driver.h"
@@ -82,10 +83,10 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
 
   // One message through the formats: the first that takes it cuts and stores it.
   auto import_Message = [&](const std::string& bytes, std::int64_t sequence) {
-    const std::u16string text = mail_Text(bytes);
+    std::u16string text = mail_Text(bytes);
     for (const SourceFormat& f : formats) {
       if (!f.format.takes(text)) continue;
-      const MailCut cut = cut_MailText(f.format, f.rules, bytes, text);
+      const MailCut cut = cut_MailText(f.format, f.rules, bytes, std::move(text));  // not needed after
       if (!open) {
         dataDb.begin_transaction();
         open = true;
