@@ -103,7 +103,6 @@ class MboxReader final : public MailSource {
   int read_errno_ = 0;
   bool eof_ = false;
   bool cr_lines_ = false;  // lines end in a lone CR
-  bool line_end_known_ = false;
   bool pending_envelope_ = false;  // an envelope was read: a message follows
   bool unfinished_ = false;
   std::string scratch_;  // the lines of a message over the limit, one at a time
