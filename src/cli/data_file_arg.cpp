@@ -57,6 +57,8 @@ std::u16string check_DataFileArg(const std::string& arg, const ProgramHome& home
 
 void open_CommandDataFile(datafiles::DataFiles& files, const std::optional<std::string>& arg, UserInterface& ui,
                           DataFileUse use) {
+  // A command that only reads never writes the file, not even as a user the system lets write.
+  files.set_ReadOnly(use == DataFileUse::Read);
   if (arg) {
     const std::u16string path = check_DataFileArg(*arg, files.home(), ui, use);
     if (files.open_DataFile(path) != 0) throw Failure(*arg + ": the data file cannot be opened");

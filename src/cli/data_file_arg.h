@@ -4,7 +4,8 @@
 // ".mdb" (any letter case), that passes the data-file test and that is not the template Kel.org
 // under another name (a link to it); a command that writes also needs a file it may write.
 // Without a path the start data file of the settings is opened as the desktop program opens it at
-// start. Every command that opens a data file goes through here.
+// start. Every command that opens a data file goes through here; a command that only reads opens
+// it read-only, so that the file is never written (not even by the superuser).
 
 #include <optional>
 #include <string>

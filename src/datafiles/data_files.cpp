@@ -115,7 +115,7 @@ void DataFiles::close_org() {
 int DataFiles::open_DataFile(const std::u16string& path) {
   if (legacy::is_legacy_file(to_fs_path(path))) return open_LegacyFile(path);
   try {
-    dataDb_ = Database::open(to_fs_path(path));
+    dataDb_ = Database::open(to_fs_path(path), OpenOptions{.read_only = read_only_});
     baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
     if (!has_sender_field(baseSet_)) {
       ui_.message(not_a_data_file_message(path));

@@ -95,6 +95,9 @@ class DataFiles {
   // not a data file.
   int open_DataFile(const std::u16string& path);
   void close_DataFile();
+  // Data files opened from now on are opened read-only (for a command that only reads): the
+  // engine never writes to them, not even its journal mode in the header.
+  void set_ReadOnly(bool read_only) { read_only_ = read_only; }
   // Opens a data file chosen by the user (tree, panel, new file, recent list); true on success.
   // On success the browser activates itself (the caller's job).
   bool dbopen(const std::u16string& fname);
@@ -148,6 +151,7 @@ class DataFiles {
   RecordSet formatSet_;
   std::u16string bound_path_;
   std::u16string caption_;
+  bool read_only_ = false;
 };
 
 // The caption before any file was opened.

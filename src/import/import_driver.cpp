@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program_home.h"
+#include "core/printable_name.h"
 #include "db/db_error.h"
 #include "import/file_deleter.h"
 #include "import/import_failures.h"
@@ -148,9 +149,10 @@ class Batch {
     for (const FileDeleter::Item& item : deleter_.take_failures()) {
       --counts_.stored;
       ++counts_.errors;
-      report_ImportFailure(
-          ui_, make_Failure(ImportFailureNumber::kFileDelete, {}, utf8::to_utf16(item.path.filename().string())),
-          item.sequence);
+      report_ImportFailure(ui_,
+                           make_Failure(ImportFailureNumber::kFileDelete, {},
+                                        utf8::to_utf16(printable_Name(item.path.filename().string()))),
+                           item.sequence);
     }
   }
 

@@ -8,6 +8,8 @@ namespace kel {
 
 MailCut cut_MailText(const ImportFormat& format, const RuleTable& rules, std::string_view bytes, std::u16string text) {
   if (format.reads_mime()) {
+    // The MIME reading starts from the bytes: the text's storage is given back first.
+    std::u16string().swap(text);
     text = mime::read_MimeMail(bytes);
   } else {
     if (format.converts_jis()) text = conv_JisToSjis(text);

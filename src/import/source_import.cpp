@@ -1,7 +1,9 @@
 #include "import/source_import.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "db/db_error.h"
 #include "import/import_driver.h"
@@ -15,6 +17,10 @@ namespace kel {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// A message this large is worth a commit of the mails before it.
+constexpr std::size_t kLargeMessageBytes = std::size_t{16} << 20;
+constexpr std::u16string_view kOutOfMemoryDescription = u"メモリが足りないため、このメールを読み込むことができません。";
 
 std::int32_t clamp32(std::int64_t n) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(n, 0), INT32_MAX));
@@ -75,6 +81,30 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
     in_batch = 0;
   };
 
+  // One message through the formats: the first that takes it cuts and stores it.
+  auto import_Message = [&](const std::string& bytes, std::int64_t sequence) {
+    std::u16string text = mail_Text(bytes);
+    for (const SourceFormat& f : formats) {
+      if (!f.format.takes(text)) continue;
+      const MailCut cut = cut_MailText(f.format, f.rules, bytes, std::move(text));  // not needed after
+      if (!open) {
+        dataDb.begin_transaction();
+        open = true;
+        started = SteadyClock::now();
+      }
+      const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
+      if (result == 1) {
+        ++counts.stored;
+        ++in_batch;
+      } else if (result == 0) {
+        ++counts.duplicates;
+      } else {
+        ++counts.errors;
+      }
+      break;
+    }
+  };
+
   std::string bytes;
   bool readable = true;
   std::optional<db::DbError> ended_by;
@@ -83,28 +113,21 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
       const std::int64_t sequence = counts.handled();
       if (!readable) {
         ++counts.errors;
-        report_ImportFailure(
-            ui, make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name())), sequence);
+        ImportFailure failure = make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name()));
+        if (!source.problem().empty()) failure.description = source.problem();
+        report_ImportFailure(ui, failure, sequence);
       } else {
-        const std::u16string text = mail_Text(bytes);
-        for (const SourceFormat& f : formats) {
-          if (!f.format.takes(text)) continue;
-          const MailCut cut = cut_MailText(f.format, f.rules, bytes, text);
-          if (!open) {
-            dataDb.begin_transaction();
-            open = true;
-            started = SteadyClock::now();
-          }
-          const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
-          if (result == 1) {
-            ++counts.stored;
-            ++in_batch;
-          } else if (result == 0) {
-            ++counts.duplicates;
-          } else {
-            ++counts.errors;
-          }
-          break;
+        // What was stored before a large message is committed first: whatever becomes of this
+        // one, the mails before it stay stored.
+        if (bytes.size() >= kLargeMessageBytes) commit();
+        try {
+          import_Message(bytes, sequence);
+        } catch (const std::bad_alloc&) {
+          ++counts.errors;
+          ImportFailure failure =
+              make_Failure(ImportFailureNumber::kFileRead, {}, utf8::to_utf16(source.current_name()));
+          failure.description = std::u16string(kOutOfMemoryDescription);
+          report_ImportFailure(ui, failure, sequence);
         }
       }
       const std::int64_t done = source.done();
@@ -119,6 +142,7 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
     abandon();
     ended_by = e;
   }
+  for (const std::u16string& note : source.notes()) ui.message(note);
   finish_ImportRun(progress, ui, dataDb, logSet, counts, ended_by ? &*ended_by : nullptr);
   return counts;
 }

@@ -14,19 +14,22 @@
 //
 // Progress: dsp_ProgressBar(-3, the source's total), after each message the work done (KiB of an
 // mbox, messages of a maildir), -4, the counts message "登録 : n　重複 : n　エラー : n", -2.
-// STOP (stopFlag) ends the run after the current message.
+// STOP (stopFlag) ends the run after the current message. The source's notes (messages skipped,
+// a last message left for the next run) come before the counts message. A message that cannot be
+// read (too large, unreadable, no memory for it) is reported and counted under エラー; the mails
+// before it stay stored.
 //
 // An engine error that would come again for every message (ends_ImportRun: a full disk, an I/O
 // error, a file that may not be written) ends the run at once, as in the folder import: the open
 // batch is rolled back (its messages count as errors), the data file is checkpointed, and
 // run_Ended_Message comes before the counts message; ImportCounts::ended_by_error tells it.
 
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db/record_set.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
-#include "core/progress.h"
 
 namespace kel {
 

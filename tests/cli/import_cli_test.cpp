@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "cli_run.h"
@@ -37,6 +39,39 @@ TEST_F(ImportCliTest, ATransferFolderThatIsAFileOrMissingIsRefused) {
     EXPECT_FALSE(fs::exists(home_ / "missing"));
   }
   EXPECT_TRUE(fs::exists(home_ / "file.eml"));
+}
+
+// An mbox or maildir that cannot be read as one is refused with what it is and why, before any
+// count, with exit status 2; nothing is stored.
+TEST_F(ImportCliTest, SourcesThatCannotBeReadAreRefusedWithTheCause) {
+  fs::create_directories(home_ / "folder");
+  ::mkfifo((home_ / "fifo").c_str(), 0600);
+  write_bytes(home_ / "random", std::string("\x8f\x01\xfe garbage\n\x7f\x00 more", 20));
+  fs::create_directories(home_ / "Maildir" / "new");
+  fs::create_symlink("cur", home_ / "Maildir" / "cur");  // a loop
+  struct Case {
+    std::vector<std::string> source;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--mbox", (home_ / "folder").string()},
+       "folder はフォルダです。mbox として読み込めるのは通常のファイルだけです。"},
+      {{"--mbox", (home_ / "fifo").string()}, "fifo はFIFO（名前付きパイプ）です。"},
+      {{"--mbox", "/dev/zero"}, "/dev/zero はデバイスです。"},
+      {{"--mbox", (home_ / "random").string()}, "random は mbox ファイルではありません"},
+      {{"--maildir", (home_ / "Maildir").string()},
+       "maildir のフォルダ " + (home_ / "Maildir" / "cur").string() +
+           " を読み込むことができません（シンボリックリンクが循環しています）。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source[1]);
+    std::vector<std::string> args{"import", "--data", data()};
+    args.insert(args.end(), c.source.begin(), c.source.end());
+    const CliResult r = home_.run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("登録"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ImportCliTest, SigtermStopsTheRunAsStopDoes) {

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <memory>
 
 #include "db/database.h"
 #include "db/db_error.h"
@@ -50,18 +55,164 @@ TEST(MboxReader, SplitsAtEnvelopesAndUnquotesFromLines) {
   EXPECT_EQ(reader.done(), reader.total());
 }
 
-TEST(MboxReader, TextWithoutEnvelopeAndEmptyFiles) {
+TEST(MboxReader, TextWithoutEnvelopeIsNoMboxAndEmptyFilesHoldNoMessage) {
   testing::TempFolder folder;
   write_bytes(folder.path() / "plain", "Subject: bare\n\nno envelope at all\n");
-  MboxReader plain(folder.path() / "plain");
-  EXPECT_EQ(all_messages(plain), std::vector<std::string>{"Subject: bare\n\nno envelope at all\n"});
+  EXPECT_THROW(MboxReader(folder.path() / "plain"), MailSourceError);
   write_bytes(folder.path() / "empty", "");
   MboxReader empty(folder.path() / "empty");
   EXPECT_TRUE(all_messages(empty).empty());
   write_bytes(folder.path() / "blank-start", "\n\nFrom a@x Mon Jan  1 10:00:00 2024\nSubject: s\n\nb\n");
   MboxReader blank(folder.path() / "blank-start");
   EXPECT_EQ(all_messages(blank), std::vector<std::string>{"Subject: s\n\nb\n"});
-  EXPECT_THROW(MboxReader(folder.path() / "missing"), std::runtime_error);
+  EXPECT_THROW(MboxReader(folder.path() / "missing"), MailSourceError);
+}
+
+std::string envelope(int n) { return "From a@x Mon Jan  1 10:00:0" + std::to_string(n % 10) + " 2024\n"; }
+
+// Inputs that are no mbox, or whose messages cannot all be taken: what the reader gives, skips,
+// leaves for the next run, and what it says.
+TEST(MboxReader, BadInputsGiveCountsAndMessagesNotSilentResults) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;
+    std::function<void(const fs::path& file)> after_open;  // the file changes while it is read
+    std::int64_t limit;
+    std::vector<std::string> messages;  // "<unreadable>" for one not read
+    std::int64_t empty;
+    bool unfinished;
+    std::string said;  // in the refusal, the problem or the notes; "" when nothing is said
+  };
+  const auto file = [](std::string bytes) {
+    return [bytes](const fs::path& folder) {
+      write_bytes(folder / "box", bytes);
+      return folder / "box";
+    };
+  };
+  std::string cr_only;
+  for (int n = 1; n <= 5; ++n) {
+    std::string line = envelope(n);
+    line.back() = '\r';
+    cr_only += line + "Subject: " + std::to_string(n) + "\r\rbody\r\r";
+  }
+  std::string random(1 << 20, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::string two = envelope(1) + "Subject: 1\n\nbody one\n\n" + envelope(2) + "Subject: 2\n\nbody t";
+  const Case cases[] = {
+      {"CR-only line ends",
+       file(cr_only),
+       {},
+       kMessageLimitBytes,
+       {"Subject: 1\r\rbody\r", "Subject: 2\r\rbody\r", "Subject: 3\r\rbody\r", "Subject: 4\r\rbody\r",
+        "Subject: 5\r\rbody\r\r"},
+       0,
+       false,
+       ""},
+      {"a folder",
+       [](const fs::path& f) {
+         fs::create_directory(f / "dir");
+         return f / "dir";
+       },
+       {},
+       kMessageLimitBytes,
+       {},
+       0,
+       false,
+       "dir はフォルダです"},
+      {"a FIFO",
+       [](const fs::path& f) {
+         ::mkfifo((f / "fifo").c_str(), 0600);
+         return f / "fifo";
+       },
+       {},
+       kMessageLimitBytes,
+       {},
+       0,
+       false,
+       "FIFO（名前付きパイプ）です"},
+      {"a device",
+       [](const fs::path&) { return fs::path("/dev/zero"); },
+       {},
+       kMessageLimitBytes,
+       {},
+       0,
+       false,
+       "デバイスです"},
+      {"random bytes", file(random), {}, kMessageLimitBytes, {}, 0, false, "mbox ファイルではありません"},
+      {"empty messages",
+       file(envelope(1) + "\n" + envelope(2) + "\n\n\n" + envelope(3) + "S: x\n\nb\n\n" + envelope(4)),
+       {},
+       kMessageLimitBytes,
+       {"S: x\n\nb\n"},
+       3,
+       false,
+       "空のメール 3 通を読み飛ばしました。"},
+      {"a last mail still being written",
+       file(two),
+       [](const fs::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << "wo, and more of it\n"; },
+       kMessageLimitBytes,
+       {"Subject: 1\n\nbody one\n"},
+       0,
+       true,
+       "最後のメールは終わりが確認できないため"},
+      {"a next mail being appended",
+       file(two + "\n\n"),
+       [](const fs::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << envelope(3) << "Subj"; },
+       kMessageLimitBytes,
+       {"Subject: 1\n\nbody one\n", "Subject: 2\n\nbody t\n"},
+       0,
+       false,
+       ""},
+      {"a message over the limit",
+       file(envelope(1) + "S: 1\n\n" + std::string(5000, 'x') + "\n\n" + envelope(2) + "S: 2\n\nsmall\n"),
+       {},
+       1000,
+       {"<unreadable>", "S: 2\n\nsmall\n"},
+       0,
+       false,
+       "メールの大きさが上限の 1000 バイト を超えている"},
+      {"one line over the limit without a line end",
+       file(envelope(1) + std::string(5000, '\0')),
+       {},
+       1000,
+       {"<unreadable>"},
+       0,
+       false,
+       "上限の 1000 バイト"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder folder;
+    const fs::path path = c.make(folder.path());
+    std::unique_ptr<MboxReader> reader;
+    try {
+      reader = std::make_unique<MboxReader>(path, 4096, c.limit);
+    } catch (const MailSourceError& e) {
+      EXPECT_TRUE(c.messages.empty());
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+      EXPECT_FALSE(c.said.empty()) << e.what();
+      continue;
+    }
+    if (c.after_open) c.after_open(path);
+    std::string said;
+    std::vector<std::string> messages;
+    std::string bytes;
+    bool readable = true;
+    while (reader->next(bytes, readable)) {
+      messages.push_back(readable ? bytes : "<unreadable>");
+      said += u8(reader->problem());
+    }
+    for (const std::u16string& note : reader->notes()) said += u8(note);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(reader->empty_messages(), c.empty);
+    EXPECT_EQ(reader->left_unfinished(), c.unfinished);
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+  }
 }
 
 TEST(MaildirReader, ReadsCurAndNewNotTmp) {
@@ -77,6 +228,79 @@ TEST(MaildirReader, ReadsCurAndNewNotTmp) {
   EXPECT_EQ(reader.total(), 3);
   EXPECT_EQ(all_messages(reader), (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_THROW(MaildirReader(folder.path()), std::runtime_error);
+}
+
+TEST(MaildirReader, ReadsOnlyFilesInsideTheFolderAndCountsLinksLeadingOut) {
+  testing::TempFolder folder;
+  const fs::path md = folder.path() / "Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(md / sub);
+  write_bytes(folder.path() / "secret", "outside");
+  write_bytes(md / "cur" / "1", "one");
+  write_bytes(md / "tmp" / "kept", "inside, through a link");
+  fs::create_symlink(folder.path() / "secret", md / "cur" / "2");  // absolute, out
+  fs::create_symlink("../tmp/kept", md / "cur" / "3");             // relative, in
+  fs::create_symlink("../../secret", md / "new" / "4");            // relative, out
+  fs::create_symlink("../tmp/missing", md / "new" / "5");          // leads nowhere
+  MaildirReader reader(md);
+  EXPECT_EQ(all_messages(reader), (std::vector<std::string>{"one", "inside, through a link"}));
+  EXPECT_EQ(reader.links_outside(), 2);
+  ASSERT_EQ(reader.notes().size(), 1u);
+  EXPECT_EQ(u8(reader.notes()[0]), "フォルダの外を指すシンボリックリンク 2 個は読み込みませんでした。");
+}
+
+TEST(MaildirReader, AFolderThatCannotBeReadIsRefusedWithItsNameAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& cur)> make;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"cur/ is a file", [](const fs::path& cur) { write_bytes(cur, "x"); }, "フォルダではありません"},
+      {"cur/ is a link to itself", [](const fs::path& cur) { fs::create_symlink("cur", cur); },
+       "シンボリックリンクが循環しています"},
+  };
+  if (::geteuid() != 0)  // the superuser reads any folder
+    cases.push_back({"cur/ may not be read",
+                     [](const fs::path& cur) {
+                       fs::create_directory(cur);
+                       fs::permissions(cur, fs::perms::none);
+                     },
+                     "読み取りの権限がありません"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder folder;
+    const fs::path md = folder.path() / "Maildir";
+    fs::create_directories(md / "new");
+    write_bytes(md / "new" / "1", "one");
+    c.make(md / "cur");
+    try {
+      MaildirReader reader(md);
+      ADD_FAILURE() << "accepted";
+    } catch (const MailSourceError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "maildir のフォルダ " + (md / "cur").string() + " を読み込むことができません（" + c.reason + "）。");
+    }
+    std::error_code ec;
+    fs::permissions(md / "cur", fs::perms::owner_all, ec);
+  }
+}
+
+TEST(MaildirReader, NamesInReportsShowControlCharactersEscaped) {
+  testing::TempFolder folder;
+  const fs::path md = folder.path() / "Maildir";
+  fs::create_directories(md / "cur");
+  write_bytes(md / "cur" / "\x1b[2J\x1b]0;owned\a", "mail");
+  MaildirReader reader(md);
+  std::string bytes;
+  bool readable = false;
+  ASSERT_TRUE(reader.next(bytes, readable));
+  EXPECT_EQ(reader.current_name(), "cur/\\x1B[2J\\x1B]0;owned\\x07");
+  EXPECT_THROW(MaildirReader(folder.path() / "\x1b[31m"), MailSourceError);
+  try {
+    MaildirReader missing(folder.path() / "\x1b[31m");
+  } catch (const MailSourceError& e) {
+    EXPECT_EQ(std::string(e.what()).find('\x1b'), std::string::npos) << e.what();
+  }
 }
 
 std::string mail(int n, const std::string& body = "body") {
@@ -195,6 +419,32 @@ TEST_F(SourceImportTest, AFullDiskEndsTheRunAtOnce) {
   EXPECT_EQ(ui.messages[1], counts_Message(counts));
   EXPECT_EQ(static_cast<std::int32_t>(stored_mails(data_).size()), counts.stored);
   EXPECT_EQ(read_bytes(mbox), box);
+}
+
+// A message over the limit is reported with the limit and counted under エラー; the mails before
+// and after it are stored, an empty message is skipped and said so before the counts.
+TEST_F(SourceImportTest, AMessageOverTheLimitIsReportedAndTheMailsAroundItAreStored) {
+  const std::string envelope = "From taro@example.jp Fri Mar  5 09:05:00 1999\n";
+  std::string box;
+  for (int n = 1; n <= 3; ++n) box += envelope + mail(n) + "\n";
+  box += envelope + mail(4, std::string(100000, 'x')) + "\n";
+  box += envelope + "\n";
+  box += envelope + mail(5);
+  const fs::path mbox = folder_.path() / "box.mbox";
+  write_bytes(mbox, box);
+  MboxReader reader(mbox, 4096, 50000);
+  testing::ScriptedUi ui;
+  testing::RecordingView view;
+  EXPECT_EQ(run(reader, ui, view), (ImportCounts{4, 0, 1}));
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_NE(u8(ui.questions[0]).find("メールの大きさが上限の 50000 バイト を超えているため読み込みません。"),
+            std::string::npos)
+      << u8(ui.questions[0]);
+  EXPECT_NE(u8(ui.questions[0]).find("box.mbox #4"), std::string::npos) << u8(ui.questions[0]);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(u8(ui.messages[0]), "空のメール 1 通を読み飛ばしました。");
+  EXPECT_EQ(u8(ui.messages[1]), "登録 : 4　重複 : 0　エラー : 1");
+  EXPECT_EQ(stored_mails(data_).size(), 4u);
 }
 
 TEST_F(SourceImportTest, BrokenMessagesAreStoredWithWhatCanBeRead) {

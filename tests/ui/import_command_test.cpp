@@ -220,11 +220,14 @@ TEST_F(ImportCommandTest, AnUnreadableSourceIsReportedInJapanese) {
     std::u16string message;
   } const cases[] = {
       {"missing mbox", false, home_dir() / "gone.mbox",
-       u"mbox ファイルを開けません。\r\n" + utf8::to_utf16((home_dir() / "gone.mbox").string()) +
-           u"\r\nフォルダまたはファイルがありません。（No such file or directory）"},
+       u"mbox ファイル " + utf8::to_utf16((home_dir() / "gone.mbox").string()) +
+           u" を開くことができません（見つかりません）。"},
+      {"folder chosen as mbox", false, home_dir() / "plain",
+       utf8::to_utf16((home_dir() / "plain").string()) +
+           u" はフォルダです。mbox として読み込めるのは通常のファイルだけです。"},
       {"folder without cur and new", true, home_dir() / "plain",
-       u"maildir フォルダではありません（cur も new もありません）。\r\n" +
-           utf8::to_utf16((home_dir() / "plain").string())},
+       utf8::to_utf16((home_dir() / "plain").string()) +
+           u" は maildir フォルダではありません（cur/ も new/ もありません）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

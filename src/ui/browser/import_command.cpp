@@ -4,14 +4,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "db/db_error.h"
 #include "import/import_driver.h"
 #include "import/mail_source.h"
 #include "import/source_import.h"
+#include "jcode/utf8.h"
 #include "search/index_search.h"
-#include "text/system_error_text.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/long_run_guard.h"
@@ -66,17 +65,14 @@ void LogWindow::import_SourceCommand(bool maildir) {
     } else {
       source = std::make_unique<MboxReader>(path);
     }
-  } catch (const std::system_error& e) {
-    std::u16string text(u"mbox ファイルを開けません。\r\n");
-    text += chosen->toStdU16String();
-    text += u"\r\n";
-    text += describe_SystemError(e.code());
-    dialogs_.message(text, MessageIcon::Exclamation);
+  } catch (const MailSourceError& e) {
+    // The reader says in Japanese which file or folder it refused and why.
+    dialogs_.message(utf8::to_utf16(e.what()), MessageIcon::Exclamation);
     return;
-  } catch (const std::exception&) {
-    std::u16string text(maildir ? u"maildir フォルダではありません（cur も new もありません）。\r\n"
-                                : u"mbox ファイルを読めません。\r\n");
+  } catch (const std::exception& e) {
+    std::u16string text(u"mbox / maildir を読み込むことができません。\r\n");
     text += chosen->toStdU16String();
+    text += u"\r\n(" + utf8::to_utf16(e.what()) + u")";
     dialogs_.message(text, MessageIcon::Exclamation);
     return;
   }
