@@ -70,7 +70,7 @@ TEST_F(ConvertWindowTest, EveryBoxMatchesTheCommandLineConversion) {
     EXPECT_EQ(window->box_text(4), first);
   }
   // Empty input: the encoded word's frame with nothing inside, the other boxes empty.
-  EXPECT_EQ(window->box_text(4), QStringLiteral("=?iso-2022-jp?B??="));
+  EXPECT_EQ(window->box_text(4), QStringLiteral("=?iso-2022-jp?B?" "?="));
   for (int i : {1, 2, 3, 5}) EXPECT_TRUE(window->box_text(i).isEmpty()) << i;
 }
 

@@ -133,7 +133,7 @@ TEST_F(EditorTest, RoundTripsInBothCodes) {
     std::string bytes;
   } const files[] = {
       {"byte order marks", "\xef\xbb\xbf\xef\xbb\xbfx\n"},
-      {"overlong form", "a\xc0\xafb"},
+      {"overlong form", "a\xc0\xaf" "b"},
       {"overlong three bytes", "\xe0\x80\xafz"},
       {"surrogate", "\xed\xa0\x80"},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
@@ -588,7 +588,9 @@ TEST(DocumentFinderTest, MatchesAsTheDocumentsOwnFind) {
     const QTextCursor found = finder.find(c.needle, c.from);
     EXPECT_EQ(found.isNull() ? -1 : found.selectionStart(), c.expected);
     EXPECT_EQ(own.isNull() ? -1 : own.selectionStart(), c.expected);
-    if (!found.isNull()) EXPECT_EQ(found.selectedText().size(), c.needle.size());
+    if (!found.isNull()) {
+      EXPECT_EQ(found.selectedText().size(), c.needle.size());
+    }
   }
   // The end limit: a match must end at it or before.
   EXPECT_EQ(finder.find(QStringLiteral("abc"), 0, 3).selectionStart(), 0);

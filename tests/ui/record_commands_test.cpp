@@ -261,7 +261,9 @@ TEST_F(RecordCommandsTest, DateChange) {
     EXPECT_EQ(script_.messages(), c.messages);
     EXPECT_EQ(stored_text(data_file("a.mdb"), 1, "日時").substr(0, 10),
               std::u16string(c.date_of_1).replace(4, 1, u"-").replace(7, 1, u"-").substr(0, 10));
-    if (c.answer && c.messages.empty()) EXPECT_EQ(position(), QStringLiteral("5/5"));
+    if (c.answer && c.messages.empty()) {
+      EXPECT_EQ(position(), QStringLiteral("5/5"));
+    }
     stop();
     fs::remove(data_file("a.mdb"));
   }

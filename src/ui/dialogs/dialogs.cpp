@@ -84,6 +84,15 @@ std::vector<std::u16string> DialogScript::messages() const {
   return texts;
 }
 
+void DialogScript::answer_question(Answer answer) { replies_.emplace_back(answer); }
+void DialogScript::answer_input(std::optional<std::u16string> text) { replies_.emplace_back(std::move(text)); }
+void DialogScript::answer_file(std::optional<QString> path) { replies_.emplace_back(std::move(path)); }
+void DialogScript::answer_font(std::optional<QFont> font) { replies_.emplace_back(std::move(font)); }
+void DialogScript::answer_save(std::optional<SaveChoice> choice) { replies_.emplace_back(std::move(choice)); }
+void DialogScript::answer_print(std::optional<QString> pdf_path) { replies_.emplace_back(std::move(pdf_path)); }
+void DialogScript::answer_folder(std::optional<QString> path) { replies_.emplace_back(std::move(path)); }
+void DialogScript::answer_colour(std::optional<QColor> colour) { replies_.emplace_back(std::move(colour)); }
+
 std::optional<DialogScript::Reply> DialogScript::take_reply() {
   if (replies_.empty()) return std::nullopt;
   Reply reply = std::move(replies_.front());

@@ -50,16 +50,18 @@ class DialogScript {
   using Reply = std::variant<Answer, std::optional<std::u16string>, std::optional<QString>, std::optional<QFont>,
                              std::optional<SaveChoice>, std::optional<QColor>>;
 
-  void answer_question(Answer answer) { replies_.push_back(answer); }
-  void answer_input(std::optional<std::u16string> text) { replies_.push_back(std::move(text)); }
-  void answer_file(std::optional<QString> path) { replies_.push_back(std::move(path)); }
-  void answer_font(std::optional<QFont> font) { replies_.push_back(std::move(font)); }
-  void answer_save(std::optional<SaveChoice> choice) { replies_.push_back(std::move(choice)); }
+  // Defined out of line: queuing a reply inlined into a test body made GCC warn about the
+  // variant's unused alternatives.
+  void answer_question(Answer answer);
+  void answer_input(std::optional<std::u16string> text);
+  void answer_file(std::optional<QString> path);
+  void answer_font(std::optional<QFont> font);
+  void answer_save(std::optional<SaveChoice> choice);
   // The print dialog: a PDF file to print to, or nullopt for cancel.
-  void answer_print(std::optional<QString> pdf_path) { replies_.push_back(std::move(pdf_path)); }
+  void answer_print(std::optional<QString> pdf_path);
   // A folder dialog takes a file answer (the folder's path).
-  void answer_folder(std::optional<QString> path) { replies_.push_back(std::move(path)); }
-  void answer_colour(std::optional<QColor> colour) { replies_.push_back(std::move(colour)); }
+  void answer_folder(std::optional<QString> path);
+  void answer_colour(std::optional<QColor> colour);
 
   // A modal window of the program (options, chooser) is handed to this instead of running its
   // own event loop; the handler works its controls. A window still open afterwards is closed as
