@@ -12,9 +12,14 @@ disagreement. Comparison rules, the stored form being what the import makes of a
   sender   each address of From: (email.headerregistry) must appear in the stored sender with its
            display name, quotes removed, blanks collapsed
   date     the Date: field read by email.utils (zone not applied) against the stored date
-  body     the first non-empty line of the body: the text/plain part (else the HTML's text), in its
-           declared charset (undeclared 8-bit text tried as UTF-8, CP932, EUC-JP), blanks
-           collapsed; the import's attachment lines ("添付ファイル: ...") are not body text
+  body     the first non-empty line of the body: the text/plain part (else the HTML's text; also
+           the HTML's text where the plain alternative is empty, a line of at most 200 characters
+           naming HTML, or, blanks collapsed, under half the HTML text's length, as a mail reader
+           shows it), in its declared charset (undeclared 8-bit text tried as UTF-8, CP932,
+           EUC-JP), blanks collapsed; the import's attachment lines ("添付ファイル: ...") and the
+           forwarded mails and text attachments after the body (from their marker lines on) are
+           not body text; the HTML's text hides script, style and title only (as a browser does,
+           also in a head that is never closed)
 Japanese text is read as mail written on Windows is: ISO-2022-JP through the JIS -> Shift JIS
 arithmetic and CP932 (so NEC and IBM characters are read), Shift_JIS as CP932. Where Python's own
 decoding of an encoded word fails, its tokens (email.header.decode_header) are decoded that way.
@@ -166,13 +171,13 @@ class HtmlText(html.parser.HTMLParser):
         self.parts, self.skip = [], 0
 
     def handle_starttag(self, tag, attrs):
-        if tag in ('script', 'style', 'head', 'title'):
+        if tag in ('script', 'style', 'title'):
             self.skip += 1
         if tag in self.BREAKS:
             self.parts.append('\n')
 
     def handle_endtag(self, tag):
-        if tag in ('script', 'style', 'head', 'title') and self.skip:
+        if tag in ('script', 'style', 'title') and self.skip:
             self.skip -= 1
         if tag in self.BREAKS:
             self.parts.append('\n')
@@ -184,6 +189,35 @@ class HtmlText(html.parser.HTMLParser):
 
 def decode_payload(part):
     return decode_bytes(part.get_payload(decode=True) or b'', part.get_content_charset())
+
+
+def html_text(html):
+    p = HtmlText()
+    p.feed(html)
+    return ''.join(p.parts)
+
+
+def collapsed(text):
+    return re.sub(r'[\s\u3000\xa0]+', ' ', text).strip()
+
+
+def shown_alternative(msg, plain):
+    """The HTML alternative's text where the plain one falls short of it, else None."""
+    for alt in msg.walk():
+        if alt.get_content_type() != 'multipart/alternative' or not any(k is plain for k in alt.iter_parts()):
+            continue
+        for child in alt.iter_parts():
+            html = child
+            if child.get_content_type() == 'multipart/related':
+                html = next(child.iter_parts(), None)
+            if html is not None and html.get_content_type() == 'text/html':
+                text = html_text(decode_payload(html))
+                p, h = collapsed(decode_payload(plain)), collapsed(text)
+                stub = not p or (len(p) <= 200 and 'html' in p.lower())
+                if h and (stub or 2 * len(p) < len(h)):
+                    return text
+                return None
+    return None
 
 
 def first_line(text):
@@ -233,9 +267,9 @@ def independent(path):
     if part is not None:
         text = decode_payload(part)
         if part.get_content_type() == 'text/html':
-            p = HtmlText()
-            p.feed(text)
-            text = ''.join(p.parts)
+            text = html_text(text)
+        else:
+            text = shown_alternative(msg, part) or text
         body = first_line(text)
     return subject, sender, date, body
 
@@ -254,6 +288,16 @@ def agrees(stored, want):
         return True
     # stored cut to 255 Shift JIS bytes
     return len(stored.encode('cp932', 'replace')) >= 240 and want.startswith(stored)
+
+
+def main_text(body):
+    """The stored body's lines up to the first forwarded mail or text attachment."""
+    lines = []
+    for line in body.splitlines():
+        if line.startswith('---- 転送されたメール ----') or line.startswith('---- 添付テキスト: '):
+            break
+        lines.append(line)
+    return lines
 
 
 def main():
@@ -294,7 +338,7 @@ def main():
             records = json.loads(out.stdout.decode('utf-8') or '[]')
             rec = records[0] if records else {}
             want = independent(path)
-            body = '\n'.join(line for line in (rec.get('内容') or '').splitlines()
+            body = '\n'.join(line for line in main_text(rec.get('内容') or '')
                               if not line.startswith('添付ファイル: '))
             got = ((rec.get('件名') or '').replace("''", "'"), rec.get('差出人') or '', rec.get('日時') or '',
                    first_line(body))

@@ -12,6 +12,7 @@
 #include "jcode/cp932.h"
 #include "jcode/jis_conversion.h"
 #include "jcode/utf8.h"
+#include "mime/charset_detect.h"
 
 namespace kel::mime {
 namespace {
@@ -90,37 +91,64 @@ std::optional<std::u16string> from_iconv(std::string_view bytes, const char* cha
   return utf8::to_utf16(out);
 }
 
-// How well the bytes read as Shift JIS / EUC-JP: -1 when they cannot be, else the number of kana
-// and common kanji pairs (a cheap likelihood).
-long sjis_score(std::string_view b) {
-  long score = 0;
+// How the bytes read as one Japanese charset: whether every 8-bit byte is part of a well-formed
+// character, how many characters are kana (which running Japanese text always has, and Chinese,
+// Korean and Western text read this way almost never) and how many are common kanji.
+struct JapaneseReading {
+  bool clean = true;
+  long kana = 0;
+  long kanji = 0;
+  long likelihood() const { return clean ? kana + kanji : -1; }
+};
+
+JapaneseReading read_as_sjis(std::string_view b) {
+  JapaneseReading r;
   for (std::size_t i = 0; i < b.size(); ++i) {
     const auto c = static_cast<unsigned char>(b[i]);
     if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
     if (!cp932::is_lead_byte(c) || i + 1 >= b.size() || !cp932::is_trail_byte(static_cast<unsigned char>(b[i + 1])))
-      return -1;
+      return JapaneseReading{false, 0, 0};
     const auto t = static_cast<unsigned char>(b[i + 1]);
-    if ((c == 0x82 && t >= 0x9F) || c == 0x83 || (c >= 0x88 && c <= 0x9F)) ++score;
+    if ((c == 0x82 && t >= 0x9F && t <= 0xF1) || (c == 0x83 && t >= 0x40 && t <= 0x96))
+      ++r.kana;
+    else if (c >= 0x88 && c <= 0x9F)
+      ++r.kanji;
     ++i;
   }
-  return score;
+  return r;
 }
 
-long euc_score(std::string_view b) {
-  long score = 0;
+JapaneseReading read_as_euc(std::string_view b) {
+  JapaneseReading r;
   for (std::size_t i = 0; i < b.size(); ++i) {
     const auto c = static_cast<unsigned char>(b[i]);
     if (c < 0x80) continue;
     std::size_t need = c == 0x8F ? 2 : 1;
-    if (!(c == 0x8E || c == 0x8F || (c >= 0xA1 && c <= 0xFE)) || i + need >= b.size()) return -1;
+    if (!(c == 0x8E || c == 0x8F || (c >= 0xA1 && c <= 0xFE)) || i + need >= b.size())
+      return JapaneseReading{false, 0, 0};
     for (std::size_t k = 1; k <= need; ++k) {
       const auto t = static_cast<unsigned char>(b[i + k]);
-      if (t < 0xA1 || t > 0xFE) return -1;
+      if (t < 0xA1 || t > 0xFE) return JapaneseReading{false, 0, 0};
     }
-    if (c == 0xA4 || c == 0xA5 || (c >= 0xB0 && c <= 0xCF)) ++score;
+    if (c == 0xA4 || c == 0xA5)
+      ++r.kana;
+    else if (c >= 0xB0 && c <= 0xCF)
+      ++r.kanji;
     i += need;
   }
-  return score;
+  return r;
+}
+
+std::optional<std::u16string> from_euc(std::string_view bytes) { return from_iconv(bytes, "EUC-JP-MS"); }
+
+// The text in a charset the detector named, when every byte reads.
+std::optional<std::u16string> from_detected(std::string_view bytes, const std::string& charset) {
+  if (charset == "SHIFT_JIS") return read_as_sjis(bytes).clean ? std::optional(cp932::decode(bytes)) : std::nullopt;
+  if (charset == "EUC-JP") return read_as_euc(bytes).clean ? from_euc(bytes) : std::nullopt;
+  if (charset == "ISO-2022-JP") return std::nullopt;  // 7-bit: never reaches the detector
+  std::size_t bad = 0;
+  auto text = from_iconv(bytes, charset.c_str(), &bad);
+  return text && bad == 0 ? text : std::nullopt;
 }
 
 }  // namespace
@@ -178,12 +206,29 @@ bool is_Utf8(std::string_view b) {
 std::u16string guess_Text(std::string_view bytes) {
   if (is_ascii(bytes)) return has_jis_escape(bytes) ? from_jis(bytes) : cp932::decode(bytes);
   if (is_Utf8(bytes)) return utf8::to_utf16(bytes);
-  const long sjis = sjis_score(bytes);
-  const long euc = euc_score(bytes);
-  if (euc > sjis) {
-    if (auto text = from_iconv(bytes, "EUC-JP-MS")) return *text;
+  const JapaneseReading sjis = read_as_sjis(bytes);
+  const JapaneseReading euc = read_as_euc(bytes);
+  const bool euc_first = euc.likelihood() > sjis.likelihood();
+  const JapaneseReading& japanese = euc_first ? euc : sjis;
+  auto read_japanese = [&]() -> std::u16string {
+    if (euc_first) {
+      if (auto text = from_euc(bytes)) return *text;
+    }
+    return cp932::decode(bytes);
+  };
+  const std::string detected = detect_Charset(bytes);
+  if (is_JapaneseCharset(detected)) {
+    if (auto text = from_detected(bytes, detected)) return *text;
   }
-  return cp932::decode(bytes);
+  // Japanese first: text that reads cleanly as Japanese with kana in it stays Japanese whatever
+  // the detector says, and so does any clean Japanese reading the detector has no answer against.
+  // Text without kana is taken in the charset the detector names, when every byte reads there.
+  if (japanese.clean && (japanese.kana > 0 || detected.empty())) return read_japanese();
+  if (!detected.empty()) {
+    if (auto text = from_detected(bytes, detected)) return *text;
+  }
+  // Nothing fits better: Shift JIS (or EUC-JP when it reads), which keeps every byte.
+  return read_japanese();
 }
 
 std::u16string decode_Charset(std::string_view bytes, std::string_view charset) {

@@ -21,8 +21,11 @@ std::string normalize_Charset(std::string_view charset);
 
 std::u16string decode_Charset(std::string_view bytes, std::string_view charset);
 
-// Undeclared text: ISO-2022-JP when it holds JIS escapes, UTF-8 when valid, else Shift JIS or
-// EUC-JP by which one reads the bytes as more likely Japanese (Shift JIS, losslessly, when unsure).
+// Undeclared text: ISO-2022-JP when it holds JIS escapes, UTF-8 when valid; else Japanese first:
+// Shift JIS or EUC-JP (the one that reads the bytes as more likely Japanese) when the detector
+// (detect_Charset) names it, or when the bytes read cleanly so and hold kana, or read cleanly so
+// and the detector has no answer; else the charset the detector names when every byte reads in
+// it (Latin-1, Big5, GB18030...); else Shift JIS, which keeps every byte.
 std::u16string guess_Text(std::string_view bytes);
 
 bool is_Utf8(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mime/alternative_choice.h"
 #include "mime/charset_text.h"
 #include "mime/header_text.h"
 #include "mime/html_text.h"
@@ -114,25 +115,49 @@ std::u16string attachment_name(GMimeObject* part) {
 }
 
 struct BodyParts {
-  std::vector<GMimePart*> texts;  // text/plain (or the HTML of an alternative without one)
-  GMimePart* html = nullptr;      // the first inline HTML part, used when there is no text
+  std::vector<GMimePart*> texts;         // text/plain (or the HTML of an alternative whose plain text falls short)
+  GMimePart* html = nullptr;             // the first inline HTML part, used when there is no text
+  std::vector<GMimeObject*> appendices;  // forwarded mails and text attachments, in the mail's order
   std::vector<GMimeObject*> attachments;
 };
 
-// The preferred child of a multipart/alternative: its first text/plain child; else the last child
-// (the richest, by the standard's order).
-GMimeObject* choose_alternative(GMimeMultipart* alt) {
+bool is_text_part(GMimeObject* obj, const char* subtype) {
+  return obj && GMIME_IS_PART(obj) && is_type(g_mime_object_get_content_type(obj), "text", subtype);
+}
+
+// The HTML part an alternative child shows: the child itself, or the root (first part) of a
+// multipart/related child.
+GMimePart* html_of(GMimeObject* child) {
+  if (is_text_part(child, "html")) return GMIME_PART(child);
+  if (GMIME_IS_MULTIPART(child) && is_type(g_mime_object_get_content_type(child), "multipart", "related") &&
+      g_mime_multipart_get_count(GMIME_MULTIPART(child)) > 0) {
+    GMimeObject* root = g_mime_multipart_get_part(GMIME_MULTIPART(child), 0);
+    if (is_text_part(root, "html")) return GMIME_PART(root);
+  }
+  return nullptr;
+}
+
+struct AlternativeChoice {
+  GMimeObject* shown = nullptr;
+  GMimePart* html = nullptr;  // set when the HTML is read as the text (the plain one falls short)
+};
+
+// The child of a multipart/alternative a mail reader shows: its first text/plain child, unless
+// that falls short of the HTML child's text (plain_FallsShort); without a plain child the last
+// child (the richest, by the standard's order).
+AlternativeChoice choose_alternative(GMimeMultipart* alt) {
   const int n = g_mime_multipart_get_count(alt);
   GMimeObject* plain = nullptr;
+  GMimeObject* html_child = nullptr;
+  GMimePart* html = nullptr;
   for (int i = 0; i < n; ++i) {
     GMimeObject* child = g_mime_multipart_get_part(alt, i);
-    if (GMIME_IS_PART(child) && is_type(g_mime_object_get_content_type(child), "text", "plain")) {
-      plain = child;
-      break;
-    }
+    if (!plain && is_text_part(child, "plain")) plain = child;
+    if (!html && (html = html_of(child))) html_child = child;
   }
-  if (plain) return plain;
-  return n > 0 ? g_mime_multipart_get_part(alt, n - 1) : nullptr;
+  if (!plain) return {n > 0 ? g_mime_multipart_get_part(alt, n - 1) : nullptr, nullptr};
+  if (html && plain_FallsShort(part_text(GMIME_PART(plain)), part_text(html))) return {html_child, html};
+  return {plain, nullptr};
 }
 
 // Walks the tree without recursion (nesting can be very deep in broken mail).
@@ -145,7 +170,16 @@ void collect(GMimeObject* root, BodyParts& parts) {
     if (GMIME_IS_MULTIPART(obj)) {
       GMimeMultipart* mp = GMIME_MULTIPART(obj);
       if (is_type(g_mime_object_get_content_type(obj), "multipart", "alternative")) {
-        stack.push_back(choose_alternative(mp));
+        const AlternativeChoice choice = choose_alternative(mp);
+        if (!choice.html) {
+          stack.push_back(choice.shown);
+          continue;
+        }
+        parts.texts.push_back(choice.html);
+        if (choice.shown == GMIME_OBJECT(choice.html)) continue;
+        // The related parts beside the HTML (inline images) are read as before.
+        mp = GMIME_MULTIPART(choice.shown);
+        for (int i = g_mime_multipart_get_count(mp) - 1; i >= 1; --i) stack.push_back(g_mime_multipart_get_part(mp, i));
         continue;
       }
       for (int i = g_mime_multipart_get_count(mp) - 1; i >= 0; --i) stack.push_back(g_mime_multipart_get_part(mp, i));
@@ -153,6 +187,7 @@ void collect(GMimeObject* root, BodyParts& parts) {
     }
     if (GMIME_IS_MESSAGE_PART(obj)) {
       parts.attachments.push_back(obj);
+      parts.appendices.push_back(obj);
       continue;
     }
     if (!GMIME_IS_PART(obj)) continue;
@@ -165,6 +200,7 @@ void collect(GMimeObject* root, BodyParts& parts) {
     }
     if (is_attachment(obj)) {
       parts.attachments.push_back(obj);
+      if (is_type(type, "text", "plain")) parts.appendices.push_back(obj);
     } else if (is_type(type, "text", "plain") || !type) {
       parts.texts.push_back(part);
     } else if (is_type(type, "text", "html")) {
@@ -212,6 +248,80 @@ std::string declared_charset(GMimeObject* root, const BodyParts& parts) {
   const char* charset = source ? g_mime_object_get_content_type_parameter(source, "charset") : nullptr;
   if (!charset && root) charset = g_mime_object_get_content_type_parameter(root, "charset");
   return charset ? charset : "";
+}
+
+// A forwarded mail's fields a person reads, in this order, each when the mail has it.
+void append_forwarded_fields(std::u16string& out, GMimeHeaderList* headers, std::string_view charset) {
+  const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+  for (const char* wanted : {"From", "Date", "Subject"}) {
+    for (int i = 0; i < count; ++i) {
+      GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+      const char* name = g_mime_header_get_name(header);
+      if (!name || g_ascii_strcasecmp(name, wanted) != 0) continue;
+      out += guess_Text(wanted);
+      out += u": ";
+      const char* raw = g_mime_header_get_raw_value(header);
+      if (raw) append_field_value(out, decode_HeaderText(raw, charset));
+      out += u"\r\n";
+      break;
+    }
+  }
+}
+
+// Forwarded mails inside forwarded mails are read this deep; deeper ones show their fields only.
+constexpr int kMaxForwardDepth = 8;
+
+void append_body(std::u16string& out, const BodyParts& parts, int depth);
+
+// A forwarded mail under its marker line: its From, Date and Subject, an empty line, its text.
+void append_forwarded(std::u16string& out, GMimeMessagePart* part, int depth) {
+  out += kForwardedMarker;
+  out += u"\r\n";
+  GMimeMessage* message = g_mime_message_part_get_message(part);
+  if (!message) return;
+  GMimeObject* root = g_mime_message_get_mime_part(message);
+  BodyParts parts;
+  if (depth < kMaxForwardDepth) collect(root, parts);
+  append_forwarded_fields(out, g_mime_object_get_header_list(GMIME_OBJECT(message)), declared_charset(root, parts));
+  out += u"\r\n";
+  if (depth < kMaxForwardDepth) append_body(out, parts, depth + 1);
+}
+
+// A text attachment under its marker line.
+void append_attached_text(std::u16string& out, GMimeObject* part) {
+  out += kAttachedTextMarker;
+  append_field_value(out, attachment_name(part));
+  out += u" ----\r\n";
+  append_lines(out, part_text(GMIME_PART(part)));
+  if (!out.ends_with(u"\r\n")) out += u"\r\n";
+}
+
+// The text of a message: its text parts (or its HTML's text), then its forwarded mails and text
+// attachments, each after an empty line.
+void append_body(std::u16string& out, const BodyParts& parts, int depth) {
+  const std::size_t start = out.size();
+  bool first = true;
+  for (GMimePart* part : parts.texts) {
+    std::u16string text = part_text(part);
+    if (!first) {
+      if (text.find_first_not_of(u" \t\r\n") == std::u16string::npos) continue;
+      out += u"\r\n";
+    }
+    append_lines(out, text);
+    if (!out.ends_with(u"\r\n")) out += u"\r\n";
+    first = false;
+  }
+  if (parts.texts.empty() && parts.html) {
+    append_lines(out, part_text(parts.html));
+    out += u"\r\n";
+  }
+  for (GMimeObject* appendix : parts.appendices) {
+    if (out.size() > start && !out.ends_with(u"\r\n\r\n")) out += u"\r\n";
+    if (GMIME_IS_MESSAGE_PART(appendix))
+      append_forwarded(out, GMIME_MESSAGE_PART(appendix), depth);
+    else
+      append_attached_text(out, appendix);
+  }
 }
 
 std::u16string fallback_text(std::string_view bytes) {
@@ -272,21 +382,7 @@ std::u16string read_MimeMail(std::string_view bytes) {
   if (root) append_fields(out, g_mime_object_get_header_list(root), false, charset);
   out += u"\r\n";
 
-  bool first = true;
-  for (GMimePart* part : parts.texts) {
-    std::u16string text = part_text(part);
-    if (!first) {
-      if (text.find_first_not_of(u" \t\r\n") == std::u16string::npos) continue;
-      out += u"\r\n";
-    }
-    append_lines(out, text);
-    if (!out.ends_with(u"\r\n")) out += u"\r\n";
-    first = false;
-  }
-  if (parts.texts.empty() && parts.html) {
-    append_lines(out, part_text(parts.html));
-    out += u"\r\n";
-  }
+  append_body(out, parts, 0);
   if (!parts.attachments.empty()) {
     out += u"\r\n";
     for (GMimeObject* part : parts.attachments) {

@@ -90,7 +90,7 @@ struct HandChecked {
 // Read by hand from the raw files as the template's MIME reading must give them: header fields
 // decoded (the blanks between two encoded words dropped, a folded line's CR LF deleted and a tab
 // made a blank), quotes of the sender deleted, the date as written (zone dropped), the body as
-// text (the plain part, charset converted; a mail with no text part shows its attachment line).
+// text (the plain part, charset converted; a returned mail follows under its marker line).
 const HandChecked kJapanese[] = {
     {"jpmobile/spec/unit/email-fixtures/docomo-jis.eml", u"テスト", u"jpmobile.anonymous@docomo.ne.jp",
      u"2010/03/16 15:18:44", u"テスト本文"},
@@ -110,7 +110,7 @@ const HandChecked kJapanese[] = {
      u"POSTMASTER <postmaster@example.com>", u"2011/04/29 23:34:45",
      u"このメールは「m-FILTER」が自動的に生成して送信しています。"},
     {"sisimai-set-of-emails/maildir/bsd/lhost-office365-12.eml", u"Undeliverable: ネコニャーン",
-     u"Microsoft Outlook <postmaster@outlook.com>", u"2019/04/17 6:05:15", u"添付ファイル: message/rfc822"},
+     u"Microsoft Outlook <postmaster@outlook.com>", u"2019/04/17 6:05:15", u"---- 転送されたメール ----"},
     {"sisimai-set-of-emails/maildir/bsd/lhost-office365-13.eml", u"Undeliverable: にゃーん",
      u"<postmaster@kyotoneko.onmicrosoft.com>", u"2017/04/29 23:34:45",
      u"[http://products.office.com/en-us/CMSImages/"

@@ -70,5 +70,34 @@ TEST(MimeCorpus, ReadsEachKind) {
   }
 }
 
+// Real mails where a mail reader shows more than the plain part: the HTML alternative where the
+// plain one is empty or much shorter, and the returned or forwarded mail inside.
+TEST(MimeCorpus, WhatAReaderSeesIsInTheBody) {
+  KEL_SKIP_WITHOUT_CORPUS("the bodies of real mail with HTML alternatives and forwarded mails");
+  struct Case {
+    const char* kind;
+    const char* file;
+    const char* body_has;
+  } cases[] = {
+      {"empty plain alternative", "sisimai-set-of-emails/maildir/bsd/rhost-gsuite-12.eml",
+       "** Message not delivered **\r\n"},
+      {"forwarded mail of a bounce", "sisimai-set-of-emails/maildir/bsd/rhost-gsuite-12.eml",
+       "\r\n\r\n---- 転送されたメール ----\r\nFrom: \"Neko Nyaan\" <sironeko@example.net>\r\n"
+       "Date: Thu, 29 Apr 2017 23:34:45 +0000\r\nSubject: Nyaan\r\n\r\nNyaan\r\n\r\n添付ファイル: icon.png\r\n"},
+      {"plain alternative under half the HTML's text", "spamassassin-tdata/t/data/nice/dkim/MIMEsimple_04",
+       "jujube dudley caliphate"},
+      {"forwarded mail, CR line ends, its own alternatives",
+       "sisimai-set-of-emails/maildir/mac/lhost-amazonworkmail-01.eml",
+       "Status: 5.1.1\r\n\r\n---- 転送されたメール ----\r\nFrom: shironeko <shironeko@nyaan.example.awsapps.com>\r\n"
+       "Date: Thu, 14 Jan 2016 07:45:09 +0000\r\nSubject: Nyaaaaan\r\n\r\nにゃーん\r\n\r\n添付ファイル: "
+       "message/rfc822\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.file);
+    const testing::Reading r = testing::read(testing::read_bytes(corpus::file(c.file)));
+    EXPECT_NE(r.body().find(c.body_has), std::string::npos) << r.body();
+  }
+}
+
 }  // namespace
 }  // namespace kel::mime

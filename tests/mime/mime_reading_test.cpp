@@ -154,14 +154,14 @@ TEST(MimeReading, ReadsEachKind) {
   }
 }
 
-TEST(MimeReading, AttachmentContentStaysOut) {
+TEST(MimeReading, TextAttachmentFollowsTheBodyUnderItsMarker) {
   const std::string mail =
       "Subject: a\nFrom: x@y\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
       "Content-Type: text/plain\n\nhello\n--b\nContent-Type: text/plain; name=notes.txt\n"
       "Content-Disposition: attachment\n\nSECRET CONTENT\n--b--\n";
   const testing::Reading r = read(mail);
-  EXPECT_EQ(r.body().find("SECRET"), std::string::npos);
-  EXPECT_NE(r.body().find("添付ファイル: notes.txt"), std::string::npos);
+  EXPECT_EQ(r.body(),
+            "hello\r\n\r\n---- 添付テキスト: notes.txt ----\r\nSECRET CONTENT\r\n\r\n添付ファイル: notes.txt\r\n");
 }
 
 TEST(MimeReading, DeepNestingAndLargeAttachmentsAreRead) {
