@@ -141,6 +141,42 @@ TEST_F(RunSearchTest, TermsAsAJapaneseUserTypesThem) {
   EXPECT_EQ(view_ids(), (std::vector<std::int64_t>{1, 2, 5, 6}));
 }
 
+// Mode ＝ compares the whole value without regard to letter case, width and kana (the folding of
+// the case-insensitive search), whatever the check box says; the criteria text stays as it was.
+TEST_F(RunSearchTest, EqualModeIgnoresCaseWidthAndKana) {
+  std::vector<Mail> m(5);
+  m[0] = {u"Info", u"", u"", u"", u"Re: Test", u""};
+  m[1] = {u"ｲﾝﾌｫ", u"", u"", u"", u"ＲＥ：\u3000ＴＥＳＴ", u""};
+  m[2] = {u"いんふぉ", u"", u"", u"", u"re: test 2", u""};
+  m[3] = {u"info", u"1999/05/10", u"", u"", u"会議〜", u""};
+  m[4] = {u"", u"", u"", u"", u"ÜBER", u""};
+  add(m);
+  const struct {
+    BoxTexts boxes;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {box(1, u"re: test"), {1, 2}},
+      {box(1, u"RE: TEST 2"), {3}},
+      {box(2, u"インフォ"), {2, 3}},
+      {box(2, u"INFO"), {1, 4}},
+      {box(1, u"会議～"), {4}},
+      {box(1, u"über"), {5}},
+      {box(1, u"re:"), {}},  // the whole value, not a part of it
+      {box(2, u"info", 3, u"1999/05/10"), {4}},
+      {box(1, u"\u3000re: test\u3000"), {1, 2}},
+  };
+  for (const bool case_sensitive : {false, true}) {
+    for (const auto& c : cases) {
+      const SearchOutcome out = search(c.boxes, Mode::Equal, case_sensitive);
+      EXPECT_TRUE(out.bound);
+      EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(out.criteria) << (case_sensitive ? " (case)" : "");
+    }
+  }
+  search(box(1, u"Re: Test"), Mode::Equal);
+  EXPECT_EQ(base_.filter(), u"[件名] = 'Re: Test'");
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 // The text holds the term exactly as typed, but a voiced mark in the text joins across its edge,
 // so the folded text does not hold it (and the other way round); by the plain scan and by the word
 // index.
