@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/display_config.h"
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/connection.h"
 #include "db/database.h"
-#include "core/progress.h"
 #include "jcode/utf8.h"
 #include "mailgen.h"
 #include "search/fold.h"
@@ -117,7 +117,7 @@ std::vector<std::vector<std::int64_t>> plain_scan(db::Database& data, const std:
   std::vector<search::Conditions> conditions;
   for (const Query& q : queries) {
     search::Conditions c = search::collect_Conditions(q.boxes, q.mode);
-    for (auto& t : c) t.term = q.case_sensitive ? t.term : search::fold_Text(t.term);
+    for (auto& t : c) t.term = q.case_sensitive ? search::fold_TwinText(t.term) : search::fold_Text(t.term);
     conditions.push_back(c);
   }
   db::RecordSet all = data.open_record_set(u"ログ");
@@ -127,7 +127,7 @@ std::vector<std::vector<std::int64_t>> plain_scan(db::Database& data, const std:
     for (std::size_t f = 0; f < 5; ++f) {
       const db::Value v = all.value(search::kBoxFields[f]);
       present[f] = !v.is_null();
-      raw[f] = v.to_text();
+      raw[f] = search::fold_TwinText(v.to_text());  // the exact search folds the twins alone
       folded[f] = search::fold_Text(raw[f]);
     }
     const std::int64_t id = all.value(u"ID").integer();

@@ -150,7 +150,7 @@ std::string quote_identifier(std::u16string_view name) {
   return out;
 }
 
-CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& table) {
+CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& table, std::string_view text_collation) {
   CompiledCriteria out;
   Parser parser(text, table);
   if (parser.at_end()) return out;
@@ -164,6 +164,9 @@ CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& t
     term.value = std::move(*converted);
     if (!out.where_sql.empty()) out.where_sql += " AND ";
     out.where_sql += quote_identifier(table.fields[term.field].name) + " = ?";
+    const FieldType type = table.fields[term.field].type;
+    if (!text_collation.empty() && (type == FieldType::Text || type == FieldType::Memo))
+      out.where_sql += " COLLATE " + std::string(text_collation);
     out.params.push_back(term.value);
     out.terms.push_back(std::move(term));
   } while (parser.more_terms_joined_by_and());

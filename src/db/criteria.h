@@ -49,8 +49,11 @@ struct CompiledSort {
   bool empty() const { return terms.empty(); }
 };
 
-// Parses a criteria text against a table. An empty or all-blank text gives no terms.
-CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& table);
+// Parses a criteria text against a table. An empty or all-blank text gives no terms. With a
+// `text_collation` (the name of a collating sequence registered on the connection that runs the
+// SQL), text fields are compared through it: "\"件名\" = ? COLLATE name".
+CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& table,
+                                  std::string_view text_collation = {});
 
 // Parses a sort text against a table. An empty or all-blank text gives the row id order.
 CompiledSort compile_sort(std::u16string_view text, const TableSchema& table);

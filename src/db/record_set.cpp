@@ -285,8 +285,8 @@ void RecordSet::requery() {
   impl_->requery();
 }
 
-void RecordSet::set_filter(std::u16string_view criteria) {
-  CompiledCriteria compiled = compile_criteria(criteria, IMPL.schema());
+void RecordSet::set_filter(std::u16string_view criteria, std::string_view text_collation) {
+  CompiledCriteria compiled = compile_criteria(criteria, IMPL.schema(), text_collation);
   impl_->filter = std::move(compiled);
   impl_->filter_text = std::u16string(criteria);
 }

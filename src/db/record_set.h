@@ -122,7 +122,8 @@ class RecordSet {
   void requery();
 
   // ---- Texts applied to record sets opened from this one.
-  void set_filter(std::u16string_view criteria);  // throws err::kCriteriaSyntax, keeps the old one
+  // Throws err::kCriteriaSyntax and keeps the old one. `text_collation`: see compile_criteria.
+  void set_filter(std::u16string_view criteria, std::string_view text_collation = {});
   const std::u16string& filter() const;
   void set_sort(std::u16string_view sort);  // throws err::kCriteriaSyntax, keeps the old one
   const std::u16string& sort() const;       // as stored (the text read back)

@@ -25,8 +25,9 @@ struct Condition {
 using Conditions = std::vector<Condition>;
 
 // The conditions of the boxes, visited in index order: each text without leading and trailing
-// half-width spaces; an empty box is skipped. Mode ＝ takes the whole text, AND and OR one pair per
-// piece between half-width spaces (two spaces in a row give an empty piece).
+// spaces (half-width or full-width); an empty box is skipped. Mode ＝ takes the whole text, AND
+// and OR one pair per piece between spaces of either width (two spaces in a row give an empty
+// piece).
 Conditions collect_Conditions(const BoxTexts& boxes, Mode mode);
 
 // The criteria text of mode ＝: "[field] = 'term'" (日時: "[日時] = #term#") for each condition with

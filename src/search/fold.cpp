@@ -1,7 +1,10 @@
 #include "search/fold.h"
 
+#include "search/utf8_step.h"
+
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kel::search {
@@ -19,25 +22,62 @@ static_assert(sizeof kHalfWidthKana / sizeof kHalfWidthKana[0] == 0xFF9F - 0xFF6
 constexpr char16_t kFullWidthSigns[] = {u'\u00A2', u'\u00A3', u'\u00AC', u'\u00AF', u'\u00A6', u'\u00A5', u'\u20A9'};
 constexpr char16_t kHalfWidthForms[] = {u'\u2502', u'\u2190', u'\u2191', u'\u2192', u'\u2193', u'\u25A0', u'\u25CB'};
 
+// Letter case of every script (generated from the Unicode data).
+constexpr std::pair<char16_t, char16_t> kCaseFolding[] = {
+#include "search/case_fold_table.inc"
+};
+
+// Characters that one Shift JIS code reaches under two code points (the JIS and the Windows
+// mapping), each with the member it folds to in both modes.
+constexpr std::pair<char16_t, char16_t> kTwins[] = {
+    {u'\u301C', u'\uFF5E'},  // 〜 ～
+    {u'\u2212', u'\uFF0D'},  // − －
+    {u'\u2225', u'\u2016'},  // ∥ ‖
+    {u'\u2015', u'\u2014'},  // ― —
+    {u'\uFFE0', u'\u00A2'},  // ￠ ¢
+    {u'\uFFE1', u'\u00A3'},  // ￡ £
+    {u'\uFFE2', u'\u00AC'},  // ￢ ¬
+};
+
+// One step of the folding: a twin to its partner, a width or kana form to its ordinary one,
+// a letter to its folded case. The table applies the steps until nothing changes, so that a
+// full-width capital goes through its small form to the ASCII letter.
 struct FoldTable {
   std::array<char16_t, 0x10000> to{};
   FoldTable() {
-    for (std::uint32_t c = 0; c < 0x10000; ++c) to[c] = static_cast<char16_t>(c);
-    for (char16_t c = u'A'; c <= u'Z'; ++c) to[c] = static_cast<char16_t>(c + 0x20);
-    for (std::uint32_t c = 0xFF01; c <= 0xFF5E; ++c) {
-      char16_t ascii = static_cast<char16_t>(c - 0xFF01 + 0x21);
-      if (ascii >= u'A' && ascii <= u'Z') ascii = static_cast<char16_t>(ascii + 0x20);
-      to[c] = ascii;
+    std::array<char16_t, 0x10000> step{};
+    for (std::uint32_t c = 0; c < 0x10000; ++c) step[c] = static_cast<char16_t>(c);
+    for (const auto& [from, folded] : kCaseFolding) step[from] = folded;
+    for (std::uint32_t c = 0xFF01; c <= 0xFF5E; ++c) step[c] = static_cast<char16_t>(c - 0xFF01 + 0x21);
+    step[0x3000] = u' ';
+    for (std::uint32_t c = 0xFF61; c <= 0xFF9F; ++c) step[c] = kHalfWidthKana[c - 0xFF61];
+    for (std::uint32_t c = 0xFFE8; c <= 0xFFEE; ++c) step[c] = kHalfWidthForms[c - 0xFFE8];
+    for (std::uint32_t c = 0xFFE0; c <= 0xFFE6; ++c) step[c] = kFullWidthSigns[c - 0xFFE0];
+    for (const auto& [from, partner] : kTwins) step[from] = partner;
+    for (std::uint32_t c = 0x3041; c <= 0x3096; ++c) step[c] = static_cast<char16_t>(c + 0x60);
+    step[0x309D] = 0x30FD;
+    step[0x309E] = 0x30FE;
+    for (std::uint32_t c = 0; c < 0x10000; ++c) {
+      char16_t x = static_cast<char16_t>(c);
+      // A chain is a few steps long (width, case, twin); the tests check that it ends.
+      for (int n = 0; n < 4 && step[x] != x; ++n) x = step[x];
+      to[c] = x;
     }
-    to[0x3000] = u' ';
-    for (std::uint32_t c = 0xFF61; c <= 0xFF9F; ++c) to[c] = kHalfWidthKana[c - 0xFF61];
-    for (std::uint32_t c = 0xFFE0; c <= 0xFFE6; ++c) to[c] = kFullWidthSigns[c - 0xFFE0];
-    for (std::uint32_t c = 0xFFE8; c <= 0xFFEE; ++c) to[c] = kHalfWidthForms[c - 0xFFE8];
-    for (std::uint32_t c = 0x3041; c <= 0x3096; ++c) to[c] = static_cast<char16_t>(c + 0x60);
-    to[0x309D] = 0x30FD;
-    to[0x309E] = 0x30FE;
   }
 };
+
+struct TwinTable {
+  std::array<char16_t, 0x10000> to{};
+  TwinTable() {
+    for (std::uint32_t c = 0; c < 0x10000; ++c) to[c] = static_cast<char16_t>(c);
+    for (const auto& [from, partner] : kTwins) to[from] = partner;
+  }
+};
+
+const TwinTable& twins() {
+  static const TwinTable t;
+  return t;
+}
 
 const FoldTable& table() {
   static const FoldTable t;
@@ -74,6 +114,48 @@ char16_t voiced(char16_t k, bool semi) {
 }  // namespace
 
 char16_t fold_Char(char16_t c) { return table().to[c]; }
+
+char16_t fold_Twin(char16_t c) { return twins().to[c]; }
+
+char16_t twin_Of(char16_t c) {
+  for (const auto& [from, partner] : kTwins) {
+    if (c == from) return partner;
+    if (c == partner) return from;
+  }
+  return 0;
+}
+
+bool has_Twin(char16_t c) { return twin_Of(c) != 0; }
+
+std::u16string fold_TwinText(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = twins().to[c];
+  return out;
+}
+
+void fold_TwinsUtf8(std::string_view utf8, std::string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    const Utf8Step s = utf8_Step(p, end);
+    const char16_t partner = s.units == 1 && s.bytes > 1 ? twins().to[s.unit[0]] : s.unit[0];
+    if (s.units == 1 && s.bytes > 1 && partner != s.unit[0]) {
+      // Only well-formed characters are twins; everything else is copied byte for byte.
+      if (partner < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (partner >> 6)));
+      } else {
+        out.push_back(static_cast<char>(0xE0 | (partner >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((partner >> 6) & 0x3F)));
+      }
+      out.push_back(static_cast<char>(0x80 | (partner & 0x3F)));
+    } else {
+      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(s.bytes));
+    }
+    p += s.bytes;
+  }
+}
 
 int fold_MarkKind(char16_t c) { return is_voiced_mark(c) ? 1 : is_semi_voiced_mark(c) ? 2 : 0; }
 

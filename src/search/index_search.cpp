@@ -30,6 +30,13 @@ IdList subtract(const IdList& a, const IdList& b) {
   return out;
 }
 
+// The records that hold the character as stored, or its twin (the exact search folds the twins).
+IdList read_StoredCharacter(db::Connection& c, int field, char16_t ch) {
+  IdList ids = read_Postings(c, exact_Key(field, ch));
+  if (const char16_t twin = twin_Of(ch)) ids = unite(ids, read_Postings(c, exact_Key(field, twin)));
+  return ids;
+}
+
 struct TermCandidates {
   bool narrows = false;  // false: any record may hold the term
   bool exact = false;    // the candidates are exactly the records that hold the term
@@ -58,23 +65,26 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
   out.narrows = true;
   out.exact = exact;
   if (!fold && term.size() == 1 && exact_Kept(term[0])) {
-    // One character that folding merges with others: the records that hold it as stored.
+    // One character that folding merges with others: the records that hold it (or its twin) as
+    // stored.
     out.exact = true;
-    out.ids = read_Postings(c, exact_Key(field, term[0]));
+    out.ids = read_StoredCharacter(c, field, term[0]);
     return out;
   }
   std::vector<std::uint64_t> keys;
   if (t.size() == 1) keys.push_back(unigram_Key(field, t[0]));
   for (std::size_t i = 0; i + 1 < t.size(); ++i) keys.push_back(bigram_Key(field, t[i], t[i + 1]));
-  if (!fold) {
-    // The records must also hold each such character of the term as stored.
-    for (char16_t ch : term)
-      if (exact_Kept(ch)) keys.push_back(exact_Key(field, ch));
-  }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<IdList> lists;
   for (std::uint64_t k : keys) lists.push_back(read_Postings(c, k));
+  if (!fold) {
+    // The records must also hold each such character of the term (or its twin) as stored.
+    std::u16string kept;
+    for (char16_t ch : fold_TwinText(term))
+      if (exact_Kept(ch) && kept.find(ch) == std::u16string::npos) kept.push_back(ch);
+    for (char16_t ch : kept) lists.push_back(read_StoredCharacter(c, field, ch));
+  }
   std::sort(lists.begin(), lists.end(), [](const IdList& a, const IdList& b) { return a.size() < b.size(); });
   out.ids = std::move(lists[0]);
   for (std::size_t i = 1; i < lists.size() && !out.ids.empty(); ++i) out.ids = intersect(out.ids, lists[i]);

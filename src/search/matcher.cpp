@@ -69,8 +69,11 @@ RecordMatcher::RecordMatcher(const db::TableInfo& table, const Conditions& condi
         if (finder->usable()) t.finder = std::move(finder);
       }
     } else {
-      t.text = c.term;
-      t.utf8 = utf8::from_utf16(c.term);
+      t.text = fold_TwinText(c.term);
+      t.utf8 = utf8::from_utf16(t.text);
+      // Without a twin in the term the stored bytes are compared as they are: only twins differ
+      // from their one form, and a term without any matches neither.
+      if (std::any_of(c.term.begin(), c.term.end(), has_Twin)) columns_[column].twins = true;
     }
     terms_.push_back(std::move(t));
   }
@@ -92,6 +95,8 @@ bool RecordMatcher::prepare(const db::Statement& row, int first, int c) {
       folded_[c].clear();
       folded_[c].reserve(row.column_bytes(column).size());
       fold_AppendUtf8(row.column_bytes(column), folded_[c]);
+    } else if (col.twins) {
+      fold_TwinsUtf8(row.column_bytes(column), exact_[c]);
     } else {
       exact_[c].assign(row.column_bytes(column));
     }
@@ -101,7 +106,7 @@ bool RecordMatcher::prepare(const db::Statement& row, int first, int c) {
       folded_[c].clear();
       fold_Append(text, folded_[c]);
     } else {
-      exact_[c] = utf8::from_utf16(text);
+      exact_[c] = utf8::from_utf16(fold_TwinText(text));
     }
   }
   ready_[c] = 1;

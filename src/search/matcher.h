@@ -34,7 +34,7 @@ class RecordMatcher {
   struct Term {
     int column = 0;       // index into columns_
     std::u16string text;  // folded when folding
-    std::string utf8;     // exact search on the stored bytes
+    std::string utf8;     // exact search on the stored bytes (twins in their one form)
     // Folding: the term as typed, when finding it in the stored bytes proves a hit (it neither
     // starts with a voiced mark nor ends with a character a following mark would join).
     std::string as_typed;
@@ -44,6 +44,8 @@ class RecordMatcher {
   struct Column {
     const db::FieldInfo* field = nullptr;
     bool stored_as_text = false;  // the stored UTF-8 is what the field's text is
+    // Exact search: a term holds a twin, so the stored twins are read in their one form.
+    bool twins = false;
   };
   // The text of column c for the current row, prepared at most once per row.
   bool prepare(const db::Statement& row, int first, int c);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "db/db_error.h"
+#include "search/fold_collation.h"
 
 namespace kel::search {
 namespace {
@@ -53,7 +54,12 @@ SearchOutcome run_Search(UserInterface& ui, ProgressBar& frm, db::Database& data
   if (!jyouken.empty()) outcome.criteria = request.mode == Mode::Equal ? build_EqualCriteria(jyouken) : u"[Flg] = true";
   if (!outcome.criteria.empty()) {
     try {
-      baseSet.set_filter(outcome.criteria);
+      if (request.mode == Mode::Equal) {
+        install_FoldCollation(*dataDb.connection());
+        baseSet.set_filter(outcome.criteria, kFoldCollation);
+      } else {
+        baseSet.set_filter(outcome.criteria);
+      }
       outcome.bound = bind_View();
     } catch (const db::DbError& error) {
       if (error.number() == db::err::kCriteriaSyntax) {

@@ -46,7 +46,7 @@ bool has_table(db::Connection& c, const char* name) {
   return s.step();
 }
 
-// Row keys of kel_search_grams: the generation above the gram, so that a generation's rows are
+// Row keys of kel_search_grams3: the generation above the gram, so that a generation's rows are
 // written in key order (appended) and dropped as one range.
 constexpr int kGramBits = 36;
 static_assert((5ULL << 33) <= (1ULL << kGramBits), "field and pair must fit below the generation");
@@ -56,7 +56,7 @@ std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
 
 void create_tables(db::Database& data) {
   data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_grams (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
+      "CREATE TABLE IF NOT EXISTS kel_search_grams3 (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
       "NOT NULL, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
@@ -227,7 +227,7 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
     }
   }
 
-  db::Statement insert = c.prepare("INSERT INTO kel_search_grams (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  db::Statement insert = c.prepare("INSERT INTO kel_search_grams3 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
     sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
@@ -255,7 +255,7 @@ std::vector<Generation> read_Generations(db::Connection& c) {
 }
 
 void drop_Generation(db::Connection& c, std::int64_t gen) {
-  db::Statement rows = c.prepare("DELETE FROM kel_search_grams WHERE key >= ?1 AND key < ?2");
+  db::Statement rows = c.prepare("DELETE FROM kel_search_grams3 WHERE key >= ?1 AND key < ?2");
   rows.bind_int64(1, postings_Key(gen, 0));
   rows.bind_int64(2, postings_Key(gen + 1, 0));
   rows.run();
@@ -290,7 +290,7 @@ std::uint64_t bigram_Key(int field, char16_t a, char16_t b) {
 
 IndexState read_IndexState(db::Connection& c) {
   IndexState state;
-  if (!has_table(c, "kel_search_grams") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
+  if (!has_table(c, "kel_search_grams3") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
     return state;
   state.present = true;
   {
@@ -367,7 +367,7 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
     db::Statement g = c.prepare("SELECT gen FROM kel_search_state ORDER BY gen");
     while (g.step()) gens.push_back(g.column_int64(0));
   }
-  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams WHERE key = ?1");
+  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams3 WHERE key = ?1");
   for (std::int64_t gen : gens) {
     sqlite3_reset(s.handle());
     sqlite3_bind_int64(s.handle(), 1, postings_Key(gen, key));

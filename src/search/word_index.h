@@ -6,7 +6,7 @@
 // so that an exact search of one such character needs no record read. It lives in plain tables of
 // the data file:
 //
-//   kel_search_grams (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
+//   kel_search_grams3 (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
 //                                       sorted, as varint differences; key = gen << 36 | gram
 //   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
 //   kel_search_dirty (id)               records changed or deleted since they were indexed (written
@@ -17,6 +17,11 @@
 // records, so that building needs little memory; new generations are added for new records (the
 // import adds them as it stores mails, keep_IndexCurrent); many small generations at the end are
 // merged into one. Compaction and repair drop the tables; the next search builds them again.
+//
+// The name of the grams table carries the layout and the folding it was built with
+// (kel_search_postings: no stored characters; kel_search_grams: folding without the twins and the
+// letter case of every script). A file whose index has another name is indexed anew at the next
+// search, which drops every kel_search_ table first.
 
 #include <cstdint>
 #include <functional>

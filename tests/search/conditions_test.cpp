@@ -27,11 +27,28 @@ TEST(CollectConditions, EqualModeTakesTheWholeTrimmedText) {
   EXPECT_EQ(collect_Conditions(boxes, Mode::Equal), expected);
 }
 
-TEST(CollectConditions, FullWidthSpacesNeitherTrimNorSplit) {
-  BoxTexts boxes;
-  boxes[0] = u"\u3000会議\u3000予定";
-  const Conditions expected = {{u"内容", u"\u3000会議\u3000予定"}};
-  EXPECT_EQ(collect_Conditions(boxes, Mode::And), expected);
+// The space an input method types between two words is the full-width one.
+TEST(CollectConditions, FullWidthSpacesTrimAndSplitAsHalfWidthOnes) {
+  const struct {
+    std::u16string text;
+    Mode mode;
+    std::vector<std::u16string> terms;
+  } cases[] = {
+      {u"会議\u3000予定", Mode::And, {u"会議", u"予定"}},
+      {u"会議\u3000予定", Mode::Or, {u"会議", u"予定"}},
+      {u"\u3000会議\u3000予定\u3000", Mode::And, {u"会議", u"予定"}},
+      {u"会議\u3000 予定", Mode::And, {u"会議", u"", u"予定"}},  // two spaces in a row: an empty piece
+      {u" \u3000会議 \u3000", Mode::Equal, {u"会議"}},
+      {u"会議\u3000予定", Mode::Equal, {u"会議\u3000予定"}},  // ＝ takes the whole trimmed text
+      {u"\u3000\u3000", Mode::And, {}},
+  };
+  for (const auto& c : cases) {
+    BoxTexts boxes;
+    boxes[1] = c.text;
+    Conditions expected;
+    for (const std::u16string& term : c.terms) expected.push_back({u"件名", term});
+    EXPECT_EQ(collect_Conditions(boxes, c.mode), expected) << utf8::from_utf16(c.text);
+  }
   EXPECT_TRUE(collect_Conditions(BoxTexts{}, Mode::And).empty());
 }
 

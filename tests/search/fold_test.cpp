@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "jcode/utf8.h"
 #include "search/fold.h"
 
@@ -27,7 +29,11 @@ TEST(FoldText, FoldsCaseWidthAndKana) {
       {u"ﾞｶ", u"゛カ"},                    // a mark without a kana before it
       {u"｡｢｣､･ｰ", u"。「」、・ー"},        // half-width punctuation and the long vowel mark
       {u"￥￠￡", u"\u00A5\u00A2\u00A3"},  // full-width signs
-      {u"ΑΒΓ漢字", u"ΑΒΓ漢字"},            // other letters and kanji stay
+      {u"Über ÀÉÎÕÇ", u"über àéîõç"},      // accented Latin
+      {u"ΣΟΦΙΑ ς", u"σοφια σ"},            // Greek, the final sigma too
+      {u"МОСКВА Ёж", u"москва ёж"},        // Cyrillic
+      {u"\u212A\u2126\u017F", u"kωs"},     // Kelvin, Ohm, long s: the letters they stand for
+      {u"Ｕ\u00DF漢字", u"u\u00DF漢字"},   // ß has no simple folding; kanji stay
       {u"", u""},
   };
   for (const FoldCase& c : cases) {
@@ -45,6 +51,80 @@ TEST(FoldText, EqualFormsFoldAlike) {
   for (const auto& [a, b] : same) EXPECT_EQ(fold_Text(a), fold_Text(b)) << utf8::from_utf16(a);
   EXPECT_NE(fold_Text(u"カ"), fold_Text(u"ガ"));
   EXPECT_NE(fold_Text(u"ハ"), fold_Text(u"パ"));
+}
+
+// The characters that one Shift JIS code reaches under two code points fold together in both
+// modes; the exact search folds nothing else.
+TEST(FoldText, TwinsFoldTogetherInBothModes) {
+  const struct {
+    std::u16string a, b;
+    bool folded_equal, exact_equal;
+  } cases[] = {
+      {u"〜", u"～", true, true},
+      {u"−", u"－", true, true},
+      {u"‖", u"∥", true, true},
+      {u"—", u"―", true, true},
+      {u"¢", u"￠", true, true},
+      {u"£", u"￡", true, true},
+      {u"¬", u"￢", true, true},
+      {u"~", u"〜", true, false},
+      {u"-", u"−", true, false},
+      {u"A", u"a", true, false},
+      {u"ア", u"あ", true, false},
+      {u"ü", u"Ü", true, false},
+      {u"〜", u"-", false, false},
+      {u"—", u"−", false, false},
+      {u"‖", u"|", false, false},
+      {u"1〜3", u"1～3", true, true},
+      {u"\U0001F600", u"\U0001F600", true, true},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = utf8::from_utf16(c.a + u" " + c.b);
+    EXPECT_EQ(fold_Text(c.a) == fold_Text(c.b), c.folded_equal) << shown;
+    EXPECT_EQ(fold_TwinText(c.a) == fold_TwinText(c.b), c.exact_equal) << shown;
+    std::string a_bytes, b_bytes;
+    fold_TwinsUtf8(utf8::from_utf16(c.a), a_bytes);
+    fold_TwinsUtf8(utf8::from_utf16(c.b), b_bytes);
+    EXPECT_EQ(a_bytes == b_bytes, c.exact_equal) << shown;
+    EXPECT_EQ(a_bytes, utf8::from_utf16(fold_TwinText(c.a))) << shown;
+  }
+  // Bytes that are no character stay as they are.
+  std::string out;
+  fold_TwinsUtf8(std::string("\xff\xe3\x80\x9c\xe3\x80", 6), out);
+  EXPECT_EQ(out, std::string("\xff\xef\xbd\x9e\xe3\x80", 6));
+}
+
+// One character folds to one; a folded character folds to itself; the exact search's folding is
+// part of the case-insensitive one.
+TEST(FoldText, FoldingIsSettledAndNeverLonger) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    const char16_t ch = static_cast<char16_t>(c);
+    const char16_t f = fold_Char(ch);
+    ASSERT_EQ(fold_Char(f), f) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(fold_Char(fold_Twin(ch)), f) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(fold_Twin(fold_Twin(ch)), fold_Twin(ch)) << std::hex << static_cast<unsigned>(c);
+    ASSERT_FALSE(f >= 0xD800 && f < 0xE000) << std::hex << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(fold_Text(u"\U00010400"), u"\U00010400");  // four-byte characters stay as they are
+}
+
+// fold_Stable by its definition, counted here from the folding: the character folds to itself,
+// nothing else folds to it, and no voiced mark joins it or is it.
+TEST(FoldText, StableCharactersAreThoseNothingElseFoldsTo) {
+  std::vector<int> count(0x10000, 0);
+  for (char32_t c = 0; c < 0x10000; ++c) ++count[fold_Char(static_cast<char16_t>(c))];
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    const char16_t ch = static_cast<char16_t>(c);
+    if (fold_Stable(ch)) {
+      ASSERT_EQ(fold_Char(ch), ch) << std::hex << static_cast<unsigned>(c);
+      ASSERT_EQ(count[ch], 1) << std::hex << static_cast<unsigned>(c);
+      ASSERT_FALSE(has_Twin(ch)) << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  for (char16_t c : std::u16string(u"kσüжω‖—¢〜～−－"))
+    EXPECT_FALSE(fold_Stable(c)) << std::hex << static_cast<unsigned>(c);
+  for (char16_t c : std::u16string(u"漢字会議")) EXPECT_TRUE(fold_Stable(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(FoldText, MalformedUtf8BecomesReplacementCharacter) {

@@ -66,6 +66,27 @@ TEST(FoldedFinder, FindsTheFoldedTermWhereFoldingTheWholeTextWould) {
   }
 }
 
+// The finder stops at every character that folds to the term's first one: each character alone
+// is found by its folded form (letters of every script, twins, width and kana forms).
+TEST(FoldedFinder, FindsEveryCharacterByItsFoldedForm) {
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFD || c == 0x3099 || c == 0x309A || c == 0xFF9E || c == 0xFF9F)
+      continue;
+    const std::u16string ch(1, static_cast<char16_t>(c));
+    const std::string text = "x" + utf8::from_utf16(ch) + "y";
+    const FoldedFinder finder(fold_Text(ch));
+    ASSERT_TRUE(finder.usable()) << std::hex << static_cast<unsigned>(c);
+    ASSERT_TRUE(finder.found_in(text)) << std::hex << static_cast<unsigned>(c);
+  }
+  EXPECT_TRUE(FoldedFinder(fold_Text(u"über"))
+                  .found_in("Der \xc3\x9c"
+                            "BER"));  // ÜBER
+  EXPECT_TRUE(FoldedFinder(fold_Text(u"〜"))
+                  .found_in("10\xef\xbd\x9e"
+                            "20"));  // ～
+  EXPECT_FALSE(FoldedFinder(fold_Text(u"über")).found_in("uber"));
+}
+
 TEST(FoldedFinder, LeavesTermsStartingWithWhatMalformedBytesGiveToFolding) {
   EXPECT_FALSE(FoldedFinder(u"").usable());
   EXPECT_FALSE(FoldedFinder(u"\uFFFDa").usable());

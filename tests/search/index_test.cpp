@@ -38,8 +38,11 @@ class IndexTest : public SearchTest {
   }
 
   std::u16string random_text(std::mt19937& random, int max_length) {
-    static const std::u16string alphabet[] = {u"a",  u"A",  u"ａ", u"b",  u"カ", u"か", u"ｶ",  u"ﾞ",      u"ガ", u"が",
-                                              u"会", u"議", u" ",  u"ー", u"ｰ",  u"1",  u"漢", u"\u3000", u"ﾊ",  u"ﾟ"};
+    static const std::u16string alphabet[] = {u"a", u"A", u"ａ", u"b", u"カ", u"か", u"ｶ", u"ﾞ", u"ガ", u"が", u"会",
+                                              u"議", u" ", u"ー", u"ｰ", u"1", u"漢", u"\u3000", u"ﾊ", u"ﾟ",
+                                              // twins, and letters whose case other scripts fold
+                                              u"〜", u"～", u"~", u"−", u"－", u"-", u"‖", u"∥", u"—", u"―", u"¢",
+                                              u"￠", u"Ü", u"ü", u"Σ", u"σ", u"ς", u"Д", u"д", u"\u212A"};
     std::u16string t;
     const int n = static_cast<int>(random() % static_cast<unsigned>(max_length + 1));
     for (int i = 0; i < n; ++i) t += alphabet[random() % std::size(alphabet)];
@@ -155,7 +158,7 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   // Another program reads and changes the file with nothing but SQLite.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams; SELECT * FROM kel_search_state;", nullptr,
+  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams3; SELECT * FROM kel_search_state;", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "UPDATE ログ SET 件名 = '予定' WHERE ID = 1; DELETE FROM kel_search_dirty;", nullptr,
@@ -172,39 +175,43 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   EXPECT_TRUE(read_IndexState(*data_.connection()).present);
 }
 
-// A file whose index an earlier version built (no characters as stored, another table name) gets
-// it built again at the next search, which answers as the plain scan does.
-TEST_F(IndexTest, AnIndexOfTheEarlierLayoutIsBuiltAgain) {
-  add({{u"a", u"", u"", u"", u"カタカナ", u"ひらがな"}, {u"b", u"", u"", u"", u"かたかな", u"ﾋﾗｶﾞﾅ"}});
-  mark({u"", u"カ"}, Mode::And, false);
-  data_.close();
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(
-      sqlite3_exec(
-          raw,
-          "DELETE FROM kel_search_grams WHERE gram & 1; ALTER TABLE kel_search_grams RENAME TO kel_search_postings;",
-          nullptr, nullptr, nullptr),
-      SQLITE_OK);
-  sqlite3_close(raw);
-  data_ = db::Database::open(dir_ / "Kel.mdb");
-  EXPECT_FALSE(read_IndexState(*data_.connection()).present);
-
+// A file whose index an earlier version built gets it built again at the next search, which
+// answers as the plain scan does: the first layout (no characters as stored) and the one of the
+// earlier folding (no twins, letter case of ASCII and full-width Latin alone).
+TEST_F(IndexTest, AnIndexOfAnEarlierLayoutIsBuiltAgain) {
+  add({{u"a", u"", u"", u"", u"カタカナ", u"ひらがな Über 〜"}, {u"b", u"", u"", u"", u"かたかな", u"ﾋﾗｶﾞﾅ über ～"}});
   struct Case {
     int box;  // 0 内容, 1 件名
     std::u16string term;
+    bool case_sensitive;
     int hits;
   };
-  const Case cases[] = {{1, u"か", 1}, {1, u"カ", 1}, {1, u"ガ", 0}, {0, u"ｶﾞ", 1},
-                        {0, u"ら", 1}, {0, u"が", 1}, {0, u"ガ", 0}, {0, u"ﾞ", 1}};
-  for (const Case& c : cases) {
-    BoxTexts boxes;
-    boxes[c.box] = c.term;
-    EXPECT_EQ(mark(boxes, Mode::Or, true).hits, c.hits) << utf8::from_utf16(c.term);
+  const Case cases[] = {{1, u"か", true, 1},  {1, u"カ", true, 1}, {1, u"ガ", true, 0},    {0, u"ｶﾞ", true, 1},
+                        {0, u"ら", true, 1},  {0, u"が", true, 1}, {0, u"ガ", true, 0},    {0, u"ﾞ", true, 1},
+                        {0, u"Ü", true, 1},   {0, u"ü", false, 2}, {0, u"ÜBER", false, 2}, {0, u"～", true, 2},
+                        {0, u"〜", false, 2}, {0, u"~", false, 2}};
+  for (const char* earlier : {"kel_search_postings", "kel_search_grams"}) {
+    SCOPED_TRACE(earlier);
+    mark({u"", u"カ"}, Mode::And, false);
+    data_.close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
+    const std::string sql =
+        std::string("DELETE FROM kel_search_grams3 WHERE gram & 1; ALTER TABLE kel_search_grams3 RENAME TO ") + earlier;
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    data_ = db::Database::open(dir_ / "Kel.mdb");
+    EXPECT_FALSE(read_IndexState(*data_.connection()).present);
+
+    for (const Case& c : cases) {
+      BoxTexts boxes;
+      boxes[c.box] = c.term;
+      EXPECT_EQ(mark(boxes, Mode::Or, c.case_sensitive).hits, c.hits) << utf8::from_utf16(c.term);
+    }
+    EXPECT_TRUE(read_IndexState(*data_.connection()).present);
+    const std::string left = std::string("SELECT 1 FROM ") + earlier;
+    EXPECT_EQ(sqlite3_exec(data_.connection()->handle(), left.c_str(), nullptr, nullptr, nullptr), SQLITE_ERROR);
   }
-  EXPECT_TRUE(read_IndexState(*data_.connection()).present);
-  EXPECT_EQ(sqlite3_exec(data_.connection()->handle(), "SELECT 1 FROM kel_search_postings", nullptr, nullptr, nullptr),
-            SQLITE_ERROR);
 }
 
 // Text written by another program may hold malformed bytes, which the index (like the folding)

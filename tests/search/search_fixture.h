@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
 #include "core/progress.h"
+#include "db/database.h"
 #include "search/conditions.h"
 #include "search/fold.h"
 #include "test_support.h"
@@ -76,7 +76,8 @@ class SearchTest : public ::testing::Test {
   ProgressBar bar_{view_};
 };
 
-// The marks the rules give, worked out over the values read one by one (the independent scan).
+// The marks the rules give, worked out over the values read one by one (the independent scan). The
+// exact search folds the twins alone.
 inline std::vector<int> plain_scan(db::Database& data, const Conditions& conditions, bool and_mode, bool fold) {
   std::vector<int> out;
   db::RecordSet all = data.open_record_set(u"ログ");
@@ -89,7 +90,7 @@ inline std::vector<int> plain_scan(db::Database& data, const Conditions& conditi
       if (!v.is_null()) {
         const std::u16string text = v.to_text();
         found = fold ? fold_Text(text).find(fold_Text(c.term)) != std::u16string::npos
-                     : text.find(c.term) != std::u16string::npos;
+                     : fold_TwinText(text).find(fold_TwinText(c.term)) != std::u16string::npos;
       }
       if (found && !and_mode) {
         hit = 1;

@@ -95,6 +95,88 @@ TEST_F(RunSearchTest, ModesAndFieldsFindTheRightRecords) {
   EXPECT_EQ(base_.filter(), u"[件名] = 'Re: test' AND [差出人] = 'info'");
 }
 
+// Terms as a Japanese user types them, by the plain scan and by the word index: the twins that one
+// Shift JIS code reaches under two code points in both modes, letter case of every script without
+// the check box, the full-width space between two words.
+TEST_F(RunSearchTest, TermsAsAJapaneseUserTypesThem) {
+  std::vector<Mail> m(6);
+  m[0].subject = u"10時〜12時 会議";  // UTF-8 mail: WAVE DASH
+  m[1].subject = u"10時～12時 予定";  // ISO-2022-JP mail: FULLWIDTH TILDE
+  m[2].subject = u"価格 ￡5 −3 ‖ ―";  // the other member of four more pairs
+  m[3].subject = u"Über Straße МОСКВА";
+  m[4].subject = u"über москва 会議と予定";
+  m[5].subject = u"~ - | 会議";
+  add(m);
+  const struct {
+    std::u16string term;
+    bool case_sensitive;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {u"〜", true, {1, 2}},
+      {u"～", true, {1, 2}},
+      {u"〜", false, {1, 2, 6}},
+      {u"時～12", true, {1, 2}},
+      {u"£5", true, {3}},
+      {u"－3", true, {3}},
+      {u"∥", true, {3}},
+      {u"—", true, {3}},
+      {u"-", true, {6}},
+      {u"~", true, {6}},
+      {u"−", false, {3, 6}},
+      {u"über", false, {4, 5}},
+      {u"über", true, {5}},
+      {u"ÜBER", false, {4, 5}},
+      {u"Москва", false, {4, 5}},
+      {u"Москва", true, {}},
+      {u"会議\u3000予定", false, {5}},
+      {u"会議\u3000予定", true, {5}},
+  };
+  on_both_paths([&] {
+    for (const auto& c : cases) {
+      search(box(1, c.term), Mode::And, c.case_sensitive);
+      EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(c.term) << (c.case_sensitive ? " (case)" : "");
+    }
+  });
+  search(box(1, u"会議\u3000予定"), Mode::Or);
+  EXPECT_EQ(view_ids(), (std::vector<std::int64_t>{1, 2, 5, 6}));
+}
+
+// Mode ＝ compares the whole value without regard to letter case, width and kana (the folding of
+// the case-insensitive search), whatever the check box says; the criteria text stays as it was.
+TEST_F(RunSearchTest, EqualModeIgnoresCaseWidthAndKana) {
+  std::vector<Mail> m(5);
+  m[0] = {u"Info", u"", u"", u"", u"Re: Test", u""};
+  m[1] = {u"ｲﾝﾌｫ", u"", u"", u"", u"ＲＥ：\u3000ＴＥＳＴ", u""};
+  m[2] = {u"いんふぉ", u"", u"", u"", u"re: test 2", u""};
+  m[3] = {u"info", u"1999/05/10", u"", u"", u"会議〜", u""};
+  m[4] = {u"", u"", u"", u"", u"ÜBER", u""};
+  add(m);
+  const struct {
+    BoxTexts boxes;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {box(1, u"re: test"), {1, 2}},
+      {box(1, u"RE: TEST 2"), {3}},
+      {box(2, u"インフォ"), {2, 3}},
+      {box(2, u"INFO"), {1, 4}},
+      {box(1, u"会議～"), {4}},
+      {box(1, u"über"), {5}},
+      {box(1, u"re:"), {}},  // the whole value, not a part of it
+      {box(2, u"info", 3, u"1999/05/10"), {4}},
+      {box(1, u"\u3000re: test\u3000"), {1, 2}},
+  };
+  for (const bool case_sensitive : {false, true}) {
+    for (const auto& c : cases) {
+      const SearchOutcome out = search(c.boxes, Mode::Equal, case_sensitive);
+      EXPECT_TRUE(out.bound);
+      EXPECT_EQ(view_ids(), c.ids) << utf8::from_utf16(out.criteria) << (case_sensitive ? " (case)" : "");
+    }
+  }
+  search(box(1, u"Re: Test"), Mode::Equal);
+  EXPECT_EQ(base_.filter(), u"[件名] = 'Re: Test'");
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 // The text holds the term exactly as typed, but a voiced mark in the text joins across its edge,
 // so the folded text does not hold it (and the other way round); by the plain scan and by the word
 // index.
@@ -285,7 +367,8 @@ TEST_F(RunSearchTest, StopPressedBeforeTheSearchDoesNotStopIt) {
 // Random records and random terms: the marks equal those of the plain scan.
 TEST_F(RunSearchTest, MarksEqualThePlainScanOnRandomData) {
   const std::u16string alphabet[] = {u"a",  u"A", u"ａ", u"b", u"カ",     u"か", u"ｶ",  u"ﾞ",  u"ガ", u"会",
-                                     u"議", u" ", u"ー", u"ｰ", u"\u3000", u"1",  u"漢", u"字", u"x"};
+                                     u"議", u" ", u"ー", u"ｰ", u"\u3000", u"1",  u"漢", u"字", u"x",  u"〜",
+                                     u"～", u"~", u"￡", u"£", u"Ü",      u"ü",  u"Ж",  u"ж",  u"ς",  u"σ"};
   std::mt19937 random(7);
   auto pick_text = [&](int max_length) {
     std::u16string t;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include "jcode/utf8.h"
 #include "search/result_list.h"
@@ -45,7 +46,8 @@ TEST_F(SearchWindowTest, WindowIsAFixedToolWindowAboveTheFrame) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("検索"));
-  EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // above its frame, no task-bar entry
+  EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no task-bar entry
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);     // topmost
   EXPECT_EQ(w->parentWidget(), frame());
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -241,6 +243,31 @@ TEST_F(SearchWindowTest, ListGoesToTheClipboardAndItsWindow) {
   EXPECT_TRUE(log()->result_window()->isVisible());
   EXPECT_EQ(static_cast<Editor*>(log()->result_window())->text_view()->toPlainText(), clip);
   EXPECT_TRUE(script_.shown.empty());  // two records: no question
+}
+
+// The editor window that shows the list is an ordinary window of the frame; the search window
+// asks to be kept above every ordinary window, so the list does not cover it, and listing neither
+// hides nor closes it.
+TEST_F(SearchWindowTest, TheSearchWindowStaysAboveTheListWindow) {
+  KensakuFrm* w = open_window();
+  w->Text1(1)->setText(QStringLiteral("見積書"));
+  w->SSCommand1()->click();
+  for (int round = 0; round < 2; ++round) {  // the editor made, then the one already open
+    w->SSCommand5()->click();
+    QApplication::processEvents();
+    QWidget* list = log()->result_window();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(log()->search_window(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+    ASSERT_NE(w->windowHandle(), nullptr);
+    ASSERT_NE(list->windowHandle(), nullptr);
+    EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(list->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->windowHandle()->transientParent(), frame()->windowHandle());
+    EXPECT_NE(list->windowHandle()->transientParent(), w->windowHandle());
+  }
 }
 
 TEST_F(SearchWindowTest, LongListAsksFirst) {

@@ -1,5 +1,5 @@
 // The search window on a real X server: the properties that the window manager and the task bar
-// read. It is a utility window kept above the frame, of one fixed size, and out of task bars
+// read. It is a topmost utility window of the frame, of one fixed size, and out of task bars
 // and pagers.
 
 #include <xcb/xcb.h>
@@ -70,7 +70,7 @@ TEST_F(SearchWindowX11Test, AUtilityWindowOfTheFrameOfOneSizeAndOutOfTaskBars) {
   const std::vector<std::uint32_t> state = property(w, "_NET_WM_STATE");
   EXPECT_TRUE(holds(state, "_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_TRUE(holds(state, "_NET_WM_STATE_SKIP_PAGER"));
-  EXPECT_FALSE(holds(state, "_NET_WM_STATE_ABOVE"));  // above its frame only, not above other programs
+  EXPECT_TRUE(holds(state, "_NET_WM_STATE_ABOVE"));  // topmost: above the editor window too
 
   EXPECT_TRUE(holds(property(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
   const std::vector<std::uint32_t> transient_for = property(w, "WM_TRANSIENT_FOR");

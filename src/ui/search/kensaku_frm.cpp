@@ -33,7 +33,10 @@ constexpr BoxPlace kBoxes[5] = {
 }  // namespace
 
 KensakuFrm::KensakuFrm(QWidget* frame, std::function<void(int)> run_command)
-    : QWidget(frame, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // Being a tool window of the frame keeps it above the frame only; the editor window, a
+    // window of the frame too, would cover it once it shows the result list.
+    : QWidget(frame, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
       run_command_(std::move(run_command)) {
   setObjectName(QStringLiteral("KensakuFrm"));
   setWindowTitle(QStringLiteral("検索"));

@@ -1,8 +1,9 @@
 #pragma once
 // KensakuFrm, the search window: five condition boxes with their labels in a frame, the case check
-// box, the three modes and three buttons. A tool window of the frame: it stays above the program's
-// main window (not above other programs), has no task-bar entry and a fixed size. Its buttons hand
-// their command to the main window (pendingSearchCommand: 1 search, 5 result list, 7 clear).
+// box, the three modes and three buttons. A topmost tool window of the frame: it stays above every
+// window of the program, the editor window that shows the result list included, has no task-bar
+// entry and a fixed size. Its buttons hand their command to the main window
+// (pendingSearchCommand: 1 search, 5 result list, 7 clear).
 
 #include <QWidget>
 #include <array>
