@@ -30,13 +30,14 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
 }
 
 MailPrefetcher::MailPrefetcher(std::filesystem::path folder, const FileNameList& files, ImportFormat format,
-                               RuleTable rules, std::size_t depth, std::size_t max_bytes)
+                               RuleTable rules, std::size_t depth, std::size_t max_bytes, bool keep_bytes)
     : folder_(std::move(folder)),
       files_(files),
       format_(std::move(format)),
       rules_(std::move(rules)),
       depth_(depth == 0 ? 1 : depth),
       max_bytes_(max_bytes),
+      keep_bytes_(keep_bytes),
       worker_([this] { work(); }) {}
 
 MailPrefetcher::~MailPrefetcher() {
@@ -69,6 +70,10 @@ void MailPrefetcher::work() {
       if (cancelled_) return;
     }
     PreparedMail mail = prepare_Mail(folder_ / std::string(files_[k]), format_, rules_, buffer);
+    if (keep_bytes_ && mail.taken) {
+      mail.original = buffer;
+      mail.text_size += buffer.size();
+    }
     {
       std::lock_guard lock(mutex_);
       queued_bytes_ += mail.text_size;

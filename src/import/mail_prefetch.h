@@ -21,8 +21,9 @@ namespace kel {
 
 struct PreparedMail {
   ReadStatus status = ReadStatus::Ok;
-  bool taken = false;  // the file holds the format's check text
-  MailCut cut;         // when taken
+  bool taken = false;    // the file holds the format's check text
+  MailCut cut;           // when taken
+  std::string original;  // the file's bytes, when taken and the run keeps originals
   std::size_t text_size = 0;
 };
 
@@ -36,8 +37,9 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
 
 class MailPrefetcher {
  public:
+  // With `keep_bytes`, each taken mail also carries its file's bytes (PreparedMail::original).
   MailPrefetcher(std::filesystem::path folder, const FileNameList& files, ImportFormat format, RuleTable rules,
-                 std::size_t depth = 64, std::size_t max_bytes = 16u << 20);
+                 std::size_t depth = 64, std::size_t max_bytes = 16u << 20, bool keep_bytes = false);
   ~MailPrefetcher();  // stops reading ahead and waits for the worker
   MailPrefetcher(const MailPrefetcher&) = delete;
   MailPrefetcher& operator=(const MailPrefetcher&) = delete;
@@ -55,6 +57,7 @@ class MailPrefetcher {
   RuleTable rules_;
   std::size_t depth_;
   std::size_t max_bytes_;
+  bool keep_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;

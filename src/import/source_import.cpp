@@ -10,6 +10,7 @@
 #include "import/mail_prefetch.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
+#include "originals/kept_original.h"
 
 namespace kel {
 namespace {
@@ -46,6 +47,8 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   stopFlag = 0;
   ImportCounts counts;
   const std::vector<SourceFormat> formats = load_SourceFormats(formatSet, nameSet, ui);
+  std::optional<originals::OriginalKeeper> keeper;
+  if (options.keep_originals) keeper.emplace(dataDb);
 
   bool open = false;
   std::size_t in_batch = 0;
@@ -95,7 +98,8 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
             open = true;
             started = SteadyClock::now();
           }
-          const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
+          const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui,
+                                          keeper ? &*keeper : nullptr, bytes);
           if (result == 1) {
             ++counts.stored;
             ++in_batch;
