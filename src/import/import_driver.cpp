@@ -288,7 +288,7 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
             const std::int64_t sequence = counts.handled();
             const int result = with_LockWait(progress, lock_wait, [&] {
               return store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui, keeper ? &*keeper : nullptr,
-                                  mail.original);
+                                  mail.original ? &*mail.original : nullptr);
             });
             if (result == 1) {
               ++counts.stored;

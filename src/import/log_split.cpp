@@ -36,10 +36,10 @@ ImportFailure engine_Failure(const db::DbError& e) {
 
 // Keeps the original of the record just added; should that fail, the record goes again, so that no
 // record lacks the original its run promised.
-void keep_original(db::RecordSet& logSet, originals::OriginalKeeper& keeper, std::string_view original) {
+void keep_original(db::RecordSet& logSet, originals::OriginalKeeper& keeper, const db::StoredOriginal& packed) {
   const db::Bookmark added = logSet.last_modified();
   try {
-    keeper.keep(added.row_id, original);
+    keeper.keep_packed(added.row_id, packed);
   } catch (const db::DbError& e) {
     if (!ends_ImportRun(e.number())) {
       try {
@@ -61,7 +61,7 @@ int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_
 
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
                  std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-                 std::string_view original) {
+                 const db::StoredOriginal* packed) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);
@@ -74,7 +74,7 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
     if (check_Duplicate(logSet, cut.criteria) == 1) {
       checking = false;
       result = add_LogRecord(logSet, rules, formatno, cut.values);
-      if (result == 1 && keeper != nullptr) keep_original(logSet, *keeper, original);
+      if (result == 1 && keeper != nullptr && packed != nullptr) keep_original(logSet, *keeper, *packed);
     }
   } catch (const db::DbError& e) {
     if (ends_ImportRun(e.number())) throw;

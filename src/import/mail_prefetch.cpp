@@ -3,6 +3,7 @@
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
 #include "mime/mime_reading.h"
+#include "originals/original_codec.h"
 
 namespace kel {
 
@@ -62,6 +63,7 @@ PreparedMail MailPrefetcher::next() {
 
 void MailPrefetcher::work() {
   std::string buffer;
+  originals::OriginalPacker packer;
   for (std::size_t k = 0; k < files_.size(); ++k) {
     {
       std::unique_lock lock(mutex_);
@@ -71,8 +73,8 @@ void MailPrefetcher::work() {
     }
     PreparedMail mail = prepare_Mail(folder_ / std::string(files_[k]), format_, rules_, buffer);
     if (keep_bytes_ && mail.taken) {
-      mail.original = buffer;
-      mail.text_size += buffer.size();
+      mail.original = packer.pack(buffer);
+      mail.text_size += mail.original->data.size();
     }
     {
       std::lock_guard lock(mutex_);

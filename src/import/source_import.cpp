@@ -49,6 +49,7 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   const std::vector<SourceFormat> formats = load_SourceFormats(formatSet, nameSet, ui);
   std::optional<originals::OriginalKeeper> keeper;
   if (options.keep_originals) keeper.emplace(dataDb);
+  originals::OriginalPacker packer;
 
   bool open = false;
   std::size_t in_batch = 0;
@@ -98,8 +99,10 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
             open = true;
             started = SteadyClock::now();
           }
+          std::optional<db::StoredOriginal> packed;
+          if (keeper) packed = packer.pack(bytes);
           const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui,
-                                          keeper ? &*keeper : nullptr, bytes);
+                                          keeper ? &*keeper : nullptr, packed ? &*packed : nullptr);
           if (result == 1) {
             ++counts.stored;
             ++in_batch;

@@ -21,11 +21,11 @@ std::u16string original_Status_Message(OriginalStatus status) {
   return {};
 }
 
-void OriginalKeeper::keep(std::int64_t id, std::string_view bytes) {
+void OriginalKeeper::keep_packed(std::int64_t id, const db::StoredOriginal& packed) {
   db::Connection& c = *database_.connection();
   // Checked every time: a rolled-back batch may have taken a table made inside it.
   db::ensure_OriginalTable(c);
-  db::put_StoredOriginal(c, id, packer_.pack(bytes));
+  db::put_StoredOriginal(c, id, packed);
 }
 
 OriginalResult load_Original(db::Database& database, std::int64_t id, OriginalPacker& packer) {

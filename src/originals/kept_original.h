@@ -39,7 +39,9 @@ class OriginalKeeper {
   explicit OriginalKeeper(db::Database& database) : database_(database) {}
   // Stores the original of record `id` (an older orphan row of that id is replaced). Throws
   // db::DbError.
-  void keep(std::int64_t id, std::string_view bytes);
+  void keep(std::int64_t id, std::string_view bytes) { keep_packed(id, packer_.pack(bytes)); }
+  // The same for bytes packed already (the folder import packs on its reading thread).
+  void keep_packed(std::int64_t id, const db::StoredOriginal& packed);
 
  private:
   db::Database& database_;

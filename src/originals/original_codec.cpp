@@ -5,9 +5,9 @@
 namespace kel::originals {
 namespace {
 
-// Level 6 packs mail text well below the raw size at several thousand mails a second; higher
-// levels gain a few per cent for many times the time.
-constexpr int kLevel = 6;
+// Level 3 packs mail text to well under half its size at tens of megabytes a second; higher levels
+// gain a few per cent for several times the time.
+constexpr int kLevel = 3;
 
 }  // namespace
 
