@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/data_file.h"
 #include "originals_fixture.h"
 
 namespace kel {
@@ -78,6 +79,7 @@ TEST_F(OriginalsTest, KeepingOffStoresNoOriginal) {
 
 TEST_F(OriginalsTest, OlderFileWithoutTheTableGetsItOnImport) {
   testing::run_sql(data_, "DROP TABLE kel_original;");
+  EXPECT_EQ(db::test_data_file(data_, u"Kel").verdict, db::DataFileVerdict::Accepted);
   {
     db::Database db = db::Database::open(data_);
     EXPECT_FALSE(db::has_OriginalTable(*db.connection()));
