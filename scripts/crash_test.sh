@@ -9,7 +9,9 @@
 #   - the data file passes SQLite's integrity check;
 #   - it holds exactly the records of a clean import of the same files (every mail stored once);
 #   - no file is lost: every file still in the transfer folder is a stored mail (a further run
-#     finds only duplicates), and stored + remaining covers every generated file.
+#     finds only duplicates), and stored + remaining covers every generated file;
+#   - every record has its kept original, there is no original without a record, and each original
+#     is the bytes of a generated file.
 #
 #   bash scripts/crash_test.sh [COUNT] [KILLS] [SEED]
 #
@@ -92,6 +94,18 @@ cmp -s "$work/crashed.txt" "$work/clean.txt" || fail "the records differ from a 
 distinct=$(sqlite3 "$work/crashed.mdb" "SELECT count(*) FROM (SELECT DISTINCT $fields FROM \"ログ\")")
 [ "$distinct" -eq "$count" ] || fail "a mail is stored twice ($distinct distinct records)"
 
+# The originals were written with their records: every record has one, none is left over, and
+# each is byte for byte one of the generated files.
+missing=$(sqlite3 "$work/crashed.mdb" 'SELECT count(*) FROM "ログ" WHERE ID NOT IN (SELECT ID FROM kel_original)')
+[ "$missing" -eq 0 ] || fail "$missing records without their original"
+orphans=$(sqlite3 "$work/crashed.mdb" 'SELECT count(*) FROM kel_original WHERE ID NOT IN (SELECT ID FROM "ログ")')
+[ "$orphans" -eq 0 ] || fail "$orphans originals without a record"
+mkdir -p "$work/kept"
+"$cli" export "$work/crashed.mdb" --format eml --out "$work/kept" 2>/dev/null
+(cd "$work/source" && sha256sum -- *) | awk '{ print $1 }' | sort -u >"$work/source.sha"
+foreign=$( (cd "$work/kept" && sha256sum -- *) | awk '{ print $1 }' | sort | join -v 1 - "$work/source.sha" | wc -l)
+[ "$foreign" -eq 0 ] || fail "$foreign originals differ from every generated file"
+
 left=$(find "$work/transfer" -type f | wc -l)
 again=$("$cli" import --data "$work/crashed.mdb" --transfer "$work/transfer" | tail -n 1)
 [ "$again" = "登録 : 0　重複 : $left　エラー : 0" ] || fail "files left behind are not all stored mails: $again ($left files)"
@@ -100,4 +114,5 @@ for f in "$work/transfer"/*; do
   cmp -s "$f" "$work/source/$(basename "$f")" || fail "file $(basename "$f") changed"
 done
 
-echo "crash_test: passed: $records records, each mail once, integrity ok, $left files left (all stored duplicates)"
+echo "crash_test: passed: $records records, each mail once with its original, integrity ok, $left files left" \
+  "(all stored duplicates)"

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n libxcb1-dev
   libsqlite3-dev sqlite3
   mdbtools-dev
-  libgmime-3.0-dev libuchardet-dev
+  libgmime-3.0-dev libuchardet-dev libzstd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji nkf xvfb xauth
   xdg-utils

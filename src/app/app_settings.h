@@ -33,6 +33,7 @@ inline constexpr std::string_view kKeyFontsz = "fontsz";
 inline constexpr std::string_view kKeyTreeWidth = "treeWidth";
 inline constexpr std::string_view kKeyTreeDSP = "treeDSP";
 inline constexpr std::string_view kKeyDBGlidwidthPrefix = "DBGlidwidth";  // + column index 0..9
+inline constexpr std::string_view kKeyKeepOriginals = "keepOriginals";
 
 struct AppSettings {
   std::u16string DataHld;         // data folder, normally ending with "/"
@@ -47,7 +48,8 @@ struct AppSettings {
   std::int32_t treeWidth = 1800;  // data-file tree width, twips
   std::int32_t treeDSP = 1;       // 0 hides the data-file tree
   std::array<std::int32_t, kGridColumnCount> DBGlidwidth{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-  RecentFiles recentFiles;  // with currentRecent and checkedRecentItem
+  RecentFiles recentFiles;         // with currentRecent and checkedRecentItem
+  std::int32_t keepOriginals = 1;  // 0: the import stores no original bytes beside the records
 
   bool operator==(const AppSettings&) const = default;
 };

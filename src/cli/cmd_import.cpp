@@ -20,10 +20,10 @@
 #include "cli/cli_command.h"
 #include "cli/cli_terminal_progress.h"
 #include "cli/data_file_arg.h"
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "datafiles/data_files.h"
 #include "import/import_driver.h"
-#include "core/progress.h"
 #include "import/source_import.h"
 #include "jcode/utf8.h"
 #include "search/index_search.h"
@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: kelkel-cli import [--data FILE] [--transfer DIR | --mbox FILE | --maildir DIR]\n"
-    "                         [--on-error continue|stop|ask]\n"
+    "                         [--on-error continue|stop|ask] [--keep-originals yes|no]\n"
     "\n"
     "Imports the mail files of the transfer folder into a data file with the import formats of the\n"
     "template Kel.org, as the desktop program's command does: stored mails' files are deleted,\n"
@@ -52,6 +52,8 @@ constexpr const char* kHelp =
     "                    files; messages already stored are duplicates, so a run can be repeated.\n"
     "  --on-error MODE   the answer to a failure report: continue (Yes, the default), stop (No:\n"
     "                    the run ends after this file) or ask (read from the terminal)\n"
+    "  --keep-originals yes|no  keep each stored mail's original bytes in the data file (table\n"
+    "                    kel_original, packed with zstd); default: the setting keepOriginals (yes)\n"
     "\n"
     "Progress goes to standard error when it is a terminal; failure reports always go to standard\n"
     "error. The last line on standard output is the counts message \"登録 : n　重複 : n　エラー : n\".\n"
@@ -163,6 +165,7 @@ std::u16string absolute_path(const std::string& path) {
 int run_import(const std::vector<std::string>& args) {
   std::optional<std::string> data_arg, transfer_arg, mbox_arg, maildir_arg;
   OnError on_error = OnError::Continue;
+  std::optional<bool> keep_arg;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -177,6 +180,10 @@ int run_import(const std::vector<std::string>& args) {
       mbox_arg = value();
     } else if (a == "--maildir") {
       maildir_arg = value();
+    } else if (a == "--keep-originals") {
+      const std::string answer = value();
+      if (answer != "yes" && answer != "no") throw UsageError("--keep-originals takes yes or no");
+      keep_arg = answer == "yes";
     } else if (a == "--on-error") {
       const std::string mode = value();
       if (mode == "continue") {
@@ -242,10 +249,12 @@ int run_import(const std::vector<std::string>& args) {
   ProgressBar bar(view);
   ui.run_started = true;
   std::optional<ImportCounts> counts;
+  ImportOptions options;
+  options.keep_originals = keep_arg.value_or(settings.keepOriginals != 0);
   if (source) {
-    counts = import_Source(bar, ui, files.dataDb(), files.formatSet(), files.nameSet(), *source);
+    counts = import_Source(bar, ui, files.dataDb(), files.formatSet(), files.nameSet(), *source, options);
   } else {
-    counts = run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer);
+    counts = run_ImportCommand(bar, ui, &files.dataDb(), &files.formatSet(), &files.nameSet(), transfer, options);
   }
   // The search's word index takes in the new mails (a STOP or a signal here keeps what was built).
   if (counts && counts->stored > 0 && counts->ended_by_error == 0 && stop_signal == 0)

@@ -26,7 +26,7 @@ constexpr const char* kHelp =
     "Loads the settings as the desktop program does at start and prints them as UTF-8, one\n"
     "\"key = value\" line each: the paths of the program home and of the settings files, the\n"
     "settings record (DataHld, TensouHld, HomeADR, z, left, top, width, height, fontsz, treeWidth,\n"
-    "treeDSP, DBGlidwidth0..9), the recent data files recentFiles0..19 (files that no longer exist\n"
+    "treeDSP, DBGlidwidth0..9, keepOriginals), the recent data files recentFiles0..19 (files that no longer exist\n"
     "are already packed out) and the display configuration (initialized, fieldRows0..10,\n"
     "colours0..20, numbers0..10). Control characters and \"\\\" in values are written as \\r, \\n,\n"
     "\\t, \\xNN and \\\\. The frame position is not checked against a screen.\n"
@@ -119,6 +119,7 @@ int run_settings(const std::vector<std::string>& args) {
   for (int i = 0; i < kGridColumnCount; ++i) {
     p.number(key_of(kKeyDBGlidwidthPrefix) + std::to_string(i), settings.DBGlidwidth[i]);
   }
+  p.number(key_of(kKeyKeepOriginals), settings.keepOriginals);
   for (int i = 0; i < kRecentUsed; ++i) p.text("recentFiles" + std::to_string(i), settings.recentFiles.entries[i]);
 
   p.number("initialized", display.initialized);

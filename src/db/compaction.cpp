@@ -13,6 +13,7 @@
 #include "db/changed_rows.h"
 #include "db/connection.h"
 #include "db/database.h"
+#include "db/original_table.h"
 #include "jcode/utf8.h"
 
 namespace kel::db {
@@ -246,6 +247,16 @@ void drop_derived_tables(ExclusiveHold& hold) {
   }
 }
 
+// Kept originals whose record is gone are of no use to anyone: the rebuilt file leaves them out.
+void drop_orphan_originals(ExclusiveHold& hold) {
+  hold.exec("BEGIN");
+  if (remove_OrphanOriginals(hold.handle()) > 0) {
+    hold.exec("COMMIT");
+  } else {
+    sqlite3_exec(hold.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
 }  // namespace
 
 void remove_side_files(const std::filesystem::path& path) {
@@ -311,6 +322,7 @@ void compact_database(ExclusiveHold& source, const std::filesystem::path& target
   }
   try {
     drop_derived_tables(source);  // rebuilt from the records by the next search
+    drop_orphan_originals(source);
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &s, nullptr);
     if (rc == SQLITE_OK) {
@@ -413,6 +425,7 @@ RepairOutcome repair_database(ExclusiveHold& source, const std::filesystem::path
         outcome.records_unreadable = salvage.unreadable;
       }
     }
+    remove_OrphanOriginals(to.db);
     to.exec("COMMIT");
   } catch (...) {
     std::filesystem::remove(target, ec);

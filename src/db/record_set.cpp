@@ -1,6 +1,7 @@
 #include "db/record_set.h"
 
 #include "db/changed_rows.h"
+#include "db/original_table.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
 #include "jcode/utf8.h"
@@ -184,6 +185,7 @@ void RecordSetImpl::delete_current() {
   end_edit();
   Connection& c = connection();
   note_ChangedRow(c, *table_, current_row_);
+  drop_KeptOriginal(c, *table_, current_row_);
   Statement s = c.prepare("DELETE FROM " + table_->quoted_name + " WHERE rowid = ?1");
   s.bind_int64(1, current_row_);
   s.run();

@@ -14,6 +14,7 @@
 #include "import/mail_prefetch.h"
 #include "import/transfer_folder.h"
 #include "jcode/utf8.h"
+#include "originals/kept_original.h"
 
 namespace kel {
 namespace {
@@ -257,6 +258,8 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
   stopFlag = 0;
   ImportCounts counts;
   std::optional<db::DbError> ended_by;
+  std::optional<originals::OriginalKeeper> keeper;
+  if (options.keep_originals) keeper.emplace(dataDb);
   {
     Batch batch(dataDb, ui, counts, options);
     const std::chrono::milliseconds lock_wait = options.lock_wait;
@@ -271,7 +274,7 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
         const RuleTable rules = load_FieldRules(format, nameSet, ui);
         const auto formatno = static_cast<std::int16_t>(format.id);
 
-        MailPrefetcher prefetcher(transfer_folder, files, format, rules);
+        MailPrefetcher prefetcher(transfer_folder, files, format, rules, 64, 16u << 20, keeper.has_value());
         for (std::size_t k = 0; k < files.size() && stopFlag == 0; ++k) {
           const PreparedMail mail = prefetcher.next();
           if (mail.status != ReadStatus::Ok) {
@@ -285,8 +288,10 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
           } else if (mail.taken) {
             with_LockWait(progress, lock_wait, [&] { batch.begin(); });
             const std::int64_t sequence = counts.handled();
-            const int result = with_LockWait(
-                progress, lock_wait, [&] { return store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui); });
+            const int result = with_LockWait(progress, lock_wait, [&] {
+              return store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui, keeper ? &*keeper : nullptr,
+                                  mail.original ? &*mail.original : nullptr);
+            });
             if (result == 1) {
               ++counts.stored;
               batch.add(transfer_folder / std::string(files[k]), sequence);

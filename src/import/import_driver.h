@@ -37,12 +37,12 @@
 #include <optional>
 #include <string>
 
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "db/record_set.h"
 #include "import/import_format.h"
-#include "core/progress.h"
 
 namespace kel {
 
@@ -71,6 +71,9 @@ struct ImportOptions {
   // How long a write that another program's lock refuses is tried again (the engine itself waits
   // 3 s before it refuses) before the run ends.
   std::chrono::milliseconds lock_wait{60000};
+  // Each stored mail's original bytes are kept beside its record (table "kel_original"), in the
+  // same transaction (the setting "元のメールを保存する").
+  bool keep_originals = true;
 };
 
 // The message of a run that an engine error ended at once: the cause, and whether the data file

@@ -1,8 +1,9 @@
 #include "import/log_split.h"
 
+#include "core/progress.h"
 #include "db/db_error.h"
 #include "import/mail_store.h"
-#include "core/progress.h"
+#include "originals/kept_original.h"
 
 namespace kel {
 
@@ -33,6 +34,24 @@ ImportFailure engine_Failure(const db::DbError& e) {
   return f;  // row 10: no field name, no value
 }
 
+// Keeps the original of the record just added; should that fail, the record goes again, so that no
+// record lacks the original its run promised.
+void keep_original(db::RecordSet& logSet, originals::OriginalKeeper& keeper, const db::StoredOriginal& packed) {
+  const db::Bookmark added = logSet.last_modified();
+  try {
+    keeper.keep_packed(added.row_id, packed);
+  } catch (const db::DbError& e) {
+    if (!ends_ImportRun(e.number())) {
+      try {
+        logSet.go_to(added);
+        logSet.delete_current();
+      } catch (const db::DbError&) {
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_view text, std::int64_t sequence,
@@ -41,7 +60,8 @@ int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_
 }
 
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
-                 std::int16_t formatno, UserInterface& ui) {
+                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
+                 const db::StoredOriginal* packed) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);
@@ -54,6 +74,7 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
     if (check_Duplicate(logSet, cut.criteria) == 1) {
       checking = false;
       result = add_LogRecord(logSet, rules, formatno, cut.values);
+      if (result == 1 && keeper != nullptr && packed != nullptr) keep_original(logSet, *keeper, *packed);
     }
   } catch (const db::DbError& e) {
     if (ends_ImportRun(e.number())) throw;

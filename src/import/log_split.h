@@ -11,10 +11,15 @@
 #include <string_view>
 
 #include "core/user_interface.h"
+#include "db/original_table.h"
 #include "db/record_set.h"
 #include "import/import_failures.h"
 #include "import/import_format.h"
 #include "import/log_cut.h"
+
+namespace kel::originals {
+class OriginalKeeper;
+}
 
 namespace kel {
 
@@ -27,9 +32,12 @@ void report_ImportFailure(UserInterface& ui, const ImportFailure& failure, std::
 bool ends_ImportRun(int error_number);
 
 // The part of split_LogText after the cut: the cut's failures are reported in order, then the
-// duplicate check and the store. Same results as split_LogText.
+// duplicate check and the store. Same results as split_LogText. With a `keeper`, a stored mail's
+// original (`packed` by OriginalPacker) is kept beside its record, in the same transaction; when
+// that fails the record is taken back and the failure reported (result -1, the file stays).
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
-                 std::int16_t formatno, UserInterface& ui);
+                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper = nullptr,
+                 const db::StoredOriginal* packed = nullptr);
 
 // 1 stored, 0 not stored (duplicate, or stop requested), -1 a failure was reported. `sequence` is
 // the 0-based number of the file in the run (shown in failure reports); `formatno` the format's id.

@@ -3,6 +3,7 @@
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
 #include "mime/mime_reading.h"
+#include "originals/original_codec.h"
 
 namespace kel {
 
@@ -32,13 +33,14 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
 }
 
 MailPrefetcher::MailPrefetcher(std::filesystem::path folder, const FileNameList& files, ImportFormat format,
-                               RuleTable rules, std::size_t depth, std::size_t max_bytes)
+                               RuleTable rules, std::size_t depth, std::size_t max_bytes, bool keep_bytes)
     : folder_(std::move(folder)),
       files_(files),
       format_(std::move(format)),
       rules_(std::move(rules)),
       depth_(depth == 0 ? 1 : depth),
       max_bytes_(max_bytes),
+      keep_bytes_(keep_bytes),
       worker_([this] { work(); }) {}
 
 MailPrefetcher::~MailPrefetcher() {
@@ -63,6 +65,7 @@ PreparedMail MailPrefetcher::next() {
 
 void MailPrefetcher::work() {
   std::string buffer;
+  originals::OriginalPacker packer;
   for (std::size_t k = 0; k < files_.size(); ++k) {
     {
       std::unique_lock lock(mutex_);
@@ -71,6 +74,10 @@ void MailPrefetcher::work() {
       if (cancelled_) return;
     }
     PreparedMail mail = prepare_Mail(folder_ / std::string(files_[k]), format_, rules_, buffer);
+    if (keep_bytes_ && mail.taken) {
+      mail.original = packer.pack(buffer);
+      mail.text_size += mail.original->data.size();
+    }
     {
       std::lock_guard lock(mutex_);
       queued_bytes_ += mail.text_size;

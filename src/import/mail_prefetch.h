@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "db/original_table.h"
 #include "import/import_format.h"
 #include "import/log_cut.h"
 #include "import/transfer_folder.h"
@@ -21,8 +22,9 @@ namespace kel {
 
 struct PreparedMail {
   ReadStatus status = ReadStatus::Ok;
-  bool taken = false;  // the file holds the format's check text
-  MailCut cut;         // when taken
+  bool taken = false;                          // the file holds the format's check text
+  MailCut cut;                                 // when taken
+  std::optional<db::StoredOriginal> original;  // the file's bytes packed, when taken and kept
   std::size_t text_size = 0;
 };
 
@@ -36,8 +38,10 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
 
 class MailPrefetcher {
  public:
+  // With `keep_bytes`, each taken mail also carries its file's bytes, packed on the worker thread
+  // (PreparedMail::original), so that the packing runs beside the database work.
   MailPrefetcher(std::filesystem::path folder, const FileNameList& files, ImportFormat format, RuleTable rules,
-                 std::size_t depth = 64, std::size_t max_bytes = 16u << 20);
+                 std::size_t depth = 64, std::size_t max_bytes = 16u << 20, bool keep_bytes = false);
   ~MailPrefetcher();  // stops reading ahead and waits for the worker
   MailPrefetcher(const MailPrefetcher&) = delete;
   MailPrefetcher& operator=(const MailPrefetcher&) = delete;
@@ -55,6 +59,7 @@ class MailPrefetcher {
   RuleTable rules_;
   std::size_t depth_;
   std::size_t max_bytes_;
+  bool keep_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;

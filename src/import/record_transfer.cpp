@@ -11,6 +11,7 @@
 #include "core/progress.h"
 #include "db/connection.h"
 #include "db/db_error.h"
+#include "db/original_table.h"
 #include "import/import_format.h"
 #include "import/mail_store.h"
 #include "jcode/ignore_case.h"
@@ -276,6 +277,9 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
         try {
           if (check_Duplicate(target, mail.criteria) == 1) {
             add_to_target(target, source, mail);
+            // The kept original goes along, in the target's batch with its record.
+            db::copy_StoredOriginal(*source_db.connection(), mail.row.row_id, *target_db.connection(),
+                                    target.last_modified().row_id);
             if (!same_file) copies.push_back(note_pending_copy(target_db));
             leaving.emplace_back(mail.row, rows[i].position_hint);
           } else if (const auto copy = pending_copy_of(target, source, mail, pending)) {

@@ -12,6 +12,7 @@
 #include "import/mail_prefetch.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
+#include "originals/kept_original.h"
 
 namespace kel {
 namespace {
@@ -52,6 +53,9 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   stopFlag = 0;
   ImportCounts counts;
   const std::vector<SourceFormat> formats = load_SourceFormats(formatSet, nameSet, ui);
+  std::optional<originals::OriginalKeeper> keeper;
+  if (options.keep_originals) keeper.emplace(dataDb);
+  originals::OriginalPacker packer;
 
   bool open = false;
   std::size_t in_batch = 0;
@@ -92,7 +96,10 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
         open = true;
         started = SteadyClock::now();
       }
-      const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui);
+      std::optional<db::StoredOriginal> packed;
+      if (keeper) packed = packer.pack(bytes);
+      const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui,
+                                      keeper ? &*keeper : nullptr, packed ? &*packed : nullptr);
       if (result == 1) {
         ++counts.stored;
         ++in_batch;

@@ -46,6 +46,7 @@ void set_suu(OptionValues& values, const DisplayConfig& display) {
 OptionValues load_Options(const AppSettings& settings, const DisplayConfig& display) {
   OptionValues values;
   values.homeADR = settings.HomeADR;
+  values.keepOriginals = settings.keepOriginals != 0;
   values.folders = {settings.DataHld, settings.TensouHld};
   set_koumoku(values, display);
   set_col(values, display);
@@ -99,6 +100,7 @@ bool folders_in_force_usable(const AppSettings& settings) {
 
 void store_Options(const OptionValues& values, AppSettings& settings, DisplayConfig& display) {
   settings.HomeADR = values.homeADR;
+  settings.keepOriginals = values.keepOriginals ? 1 : 0;
   settings.DataHld = values.folders[0];
   settings.TensouHld = values.folders[1];
   for (int i = 0; i < kShownFieldRows; ++i) {

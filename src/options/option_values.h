@@ -38,7 +38,10 @@ struct OptionValues {
   std::array<std::u16string, kAreaCount> areaNames;     // Label4(i)
   std::array<std::uint32_t, 2 * kAreaCount> colours{};  // Picture1(k), 0x00BBGGRR
   std::array<std::u16string, 2> numbers;                // Text4(0) 履歴の数, Text4(1) 文字数変更の既定値
+  bool keepOriginals = true;                            // "元のメールを保存する" (tab その他)
 };
+
+inline constexpr std::u16string_view kKeepOriginalsCaption = u"元のメールを保存する";
 
 // Loading the window: the folder texts from AppSettings, the tabs from DisplayConfig.
 OptionValues load_Options(const AppSettings& settings, const DisplayConfig& display);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/progress.h"
+#include "db/connection.h"
 #include "db/db_error.h"
+#include "db/original_table.h"
 #include "jcode/ignore_case.h"
 
 namespace kel::records {
@@ -182,6 +184,9 @@ std::int64_t copy_Rows(db::Database& database, db::RecordSet& view, const std::v
     for (int i = 0; i < n; ++i) values.push_back(view.value(i));
     read.push_back(std::move(values));
   }
+  int id_field = -1;
+  for (int i = 0; i < n; ++i)
+    if (is_id(view.field(i).name)) id_field = i;
   db::Transaction transaction(database);
   std::int64_t added = 0;
   for (const auto& values : read) {
@@ -194,6 +199,11 @@ std::int64_t copy_Rows(db::Database& database, db::RecordSet& view, const std::v
       }
     }
     view.update();
+    // The copy keeps the mail's original too.
+    if (id_field >= 0 && values[static_cast<std::size_t>(id_field)].kind() == db::Value::Kind::Integer) {
+      db::Connection& c = *database.connection();
+      db::copy_StoredOriginal(c, values[static_cast<std::size_t>(id_field)].integer(), c, view.last_modified().row_id);
+    }
     ++added;
   }
   transaction.commit();

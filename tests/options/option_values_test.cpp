@@ -133,6 +133,16 @@ TEST_F(OptionValuesTest, StoreBoundsAndEveryValue) {
   EXPECT_EQ(load_Options(settings, display).rows[2].label, u"送信者");
 }
 
+TEST_F(OptionValuesTest, KeepingOriginalsIsOnByDefaultAndStored) {
+  EXPECT_EQ(settings.keepOriginals, 1);
+  OptionValues values = load_Options(settings, display);
+  EXPECT_TRUE(values.keepOriginals);
+  values.keepOriginals = false;
+  store_Options(values, settings, display);
+  EXPECT_EQ(settings.keepOriginals, 0);
+  EXPECT_FALSE(load_Options(settings, display).keepOriginals);
+}
+
 TEST_F(OptionValuesTest, FoldersInForce) {
   settings.DataHld = u16(root / "data") + u"/";
   settings.TensouHld = u16(root / "transfer") + u"/";

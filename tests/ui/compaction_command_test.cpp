@@ -39,7 +39,13 @@ TEST_F(CompactionCommandTest, BothCommandsRebuildTheFileAndReturnToTheRecord) {
     EXPECT_TRUE(log()->base_set()->filter().empty());  // the search was cleared
     EXPECT_EQ(log()->count_text()->text(), QStringLiteral("3/5"));
     EXPECT_EQ(log()->field_box(3)->text(), subject);
-    EXPECT_TRUE(script_.messages().empty()) << command;
+    // Compaction says nothing; repair always reports what it found.
+    const std::vector<std::u16string> expected =
+        std::string(command) == "menu_datRECOV"
+            ? std::vector<std::u16string>{u"データファイルに破損は見つかりませんでした。\r\nレコード : 5 件"}
+            : std::vector<std::u16string>{};
+    EXPECT_EQ(script_.messages(), expected) << command;
+    script_.shown.clear();
     stop();
     fs::remove_all(data_dir());
   }

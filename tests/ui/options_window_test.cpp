@@ -170,6 +170,25 @@ TEST_F(OptionsWindowTest, NumbersTypedInFullWidthDigitsAreStored) {
   EXPECT_EQ(log()->display().numbers[kRewrapWidth], 38);
 }
 
+TEST_F(OptionsWindowTest, KeepOriginalsCheckboxIsStoredAndComesBackAfterARestart) {
+  ASSERT_TRUE(start());
+  EXPECT_EQ(log()->settings().keepOriginals, 1);
+  run_options([&](OptionSet& w) {
+    ASSERT_NE(w.keep_originals_box(), nullptr);
+    EXPECT_EQ(w.keep_originals_box()->text(), QStringLiteral("元のメールを保存する"));
+    EXPECT_TRUE(w.keep_originals_box()->isChecked());
+    w.keep_originals_box()->setChecked(false);
+    w.command2(0)->click();
+  });
+  EXPECT_EQ(log()->settings().keepOriginals, 0);
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(log()->settings().keepOriginals, 0);
+  run_options([&](OptionSet& w) {
+    EXPECT_FALSE(w.keep_originals_box()->isChecked());
+    w.command2(1)->click();
+  });
+}
+
 TEST_F(OptionsWindowTest, StartUpWithAMissingDataFolderOpensTheWindowAndCancelAsksToStoreOrEnd) {
   AppSettings settings = default_AppSettings(program_home_at(u16(home_dir())));
   const std::u16string bad = u16(root_ / "missing/parent/folder") + u"/";

@@ -125,6 +125,7 @@ void read_SettingsStore(AppSettings& settings) {
   store.read_byte(kKeyFontsz, settings.fontsz);
   store.read_int(kKeyTreeWidth, settings.treeWidth);
   store.read_int(kKeyTreeDSP, settings.treeDSP);
+  store.read_int(kKeyKeepOriginals, settings.keepOriginals);
   for (int column = 0; column < kGridColumnCount; ++column)
     store.read_int(grid_key(column), settings.DBGlidwidth[column]);
 }
@@ -144,6 +145,7 @@ bool write_SettingsStore(const AppSettings& settings) {
   store.write_int(kKeyFontsz, settings.fontsz);
   store.write_int(kKeyTreeWidth, settings.treeWidth);
   store.write_int(kKeyTreeDSP, settings.treeDSP);
+  store.write_int(kKeyKeepOriginals, settings.keepOriginals);
   for (int column = 0; column < kGridColumnCount; ++column)
     store.write_int(grid_key(column), settings.DBGlidwidth[column]);
   return store.finish();

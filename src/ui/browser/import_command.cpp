@@ -33,9 +33,11 @@ void LogWindow::import_Command() {
     LongRunGuard run(*this);
     WaitCursor wait;
     datafiles::DataFiles& files = session_->files;
-    counts =
-        run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
-                          open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr, settings_.TensouHld);
+    ImportOptions options;
+    options.keep_originals = settings_.keepOriginals != 0;
+    counts = run_ImportCommand(*progressBar_, dialogs_, open ? &files.dataDb() : nullptr,
+                               open ? &files.formatSet() : nullptr, open ? &files.nameSet() : nullptr,
+                               settings_.TensouHld, options);
     // The word index of the search takes in the new mails now, so the next search is current.
     if (counts && counts->stored > 0) search::keep_IndexCurrent(*progressBar_, files.dataDb());
   }
@@ -81,7 +83,10 @@ void LogWindow::import_SourceCommand(bool maildir) {
     LongRunGuard run(*this);
     WaitCursor wait;
     datafiles::DataFiles& files = session_->files;
-    counts = import_Source(*progressBar_, dialogs_, files.dataDb(), files.formatSet(), files.nameSet(), *source);
+    ImportOptions options;
+    options.keep_originals = settings_.keepOriginals != 0;
+    counts =
+        import_Source(*progressBar_, dialogs_, files.dataDb(), files.formatSet(), files.nameSet(), *source, options);
     if (counts.stored > 0) search::keep_IndexCurrent(*progressBar_, files.dataDb());
   }
   if (counts.stored > 0) show_Imported();

@@ -70,6 +70,7 @@ OptionSet::OptionSet(AppSettings& settings, DisplayConfig& display, Dialogs& dia
   text1_9_->setText(q(values_.homeADR));
   text1_[0]->setText(q(values_.folders[0]));
   text1_[1]->setText(q(values_.folders[1]));
+  keep_originals_->setChecked(values_.keepOriginals);
   set_koumoku();
   set_col();
   set_suu();
@@ -192,11 +193,14 @@ QWidget* OptionSet::make_NumberTab() {
     }
     grid->addWidget(spin_box, i, 2, Qt::AlignLeft);
   }
+  keep_originals_ = new QCheckBox(q(std::u16string(options::kKeepOriginalsCaption)));
+  keep_originals_->setObjectName(QStringLiteral("keepOriginals"));
+  grid->addWidget(keep_originals_, 2, 0, 1, 3);
   grid->setColumnStretch(3, 1);
   command5_[2] = new QPushButton(QStringLiteral("初期値"));
   command5_[2]->setObjectName(QStringLiteral("Command5_2"));
-  grid->addWidget(command5_[2], 3, 3, Qt::AlignRight);
-  grid->setRowStretch(2, 1);
+  grid->addWidget(command5_[2], 4, 3, Qt::AlignRight);
+  grid->setRowStretch(3, 1);
   for (int tab_index = 0; tab_index < 3; ++tab_index) {
     command5_[tab_index]->setAutoDefault(false);
     connect(command5_[tab_index], &QPushButton::clicked, this, [this, tab_index] { Command5_Click(tab_index); });
@@ -254,6 +258,7 @@ void OptionSet::read_Controls() {
   values_.separator = text2_[7]->text().toStdU16String();
   for (int i = 0; i < kAreaCount; ++i) values_.areaNames[i] = label4_[i]->text().toStdU16String();
   for (int i = 0; i < 2; ++i) values_.numbers[i] = text4_[i]->text().toStdU16String();
+  values_.keepOriginals = keep_originals_->isChecked();
 }
 
 void OptionSet::Command2_Click(int k) {

@@ -47,6 +47,7 @@ class OptionSet : public QDialog {
   QFrame* swatch(int k) const { return picture1_[static_cast<std::size_t>(k)]; }
   std::uint32_t swatch_colour(int k) const { return values_.colours[static_cast<std::size_t>(k)]; }
   QLineEdit* number_box(int i) const { return text4_[static_cast<std::size_t>(i)]; }
+  QCheckBox* keep_originals_box() const { return keep_originals_; }
   QToolButton* spin_button(int i, bool up) const;
   QPushButton* command2(int k) const { return command2_[static_cast<std::size_t>(k)]; }
   QPushButton* defaults_button(int tab) const { return command5_[static_cast<std::size_t>(tab)]; }
@@ -89,6 +90,7 @@ class OptionSet : public QDialog {
   std::array<QFrame*, 2 * kAreaCount> picture1_{};
   std::array<QPushButton*, 2 * kAreaCount> command4_{};
   std::array<QLineEdit*, 2> text4_{};
+  QCheckBox* keep_originals_ = nullptr;  // "元のメールを保存する"
   std::array<std::array<QToolButton*, 2>, 2> spin1_{};
   std::array<QPushButton*, 3> command5_{};
   std::array<QPushButton*, 2> command2_{};
