@@ -82,6 +82,9 @@ int run_compact(const std::vector<std::string>& args) {
   ForcedUi forced;
   UserInterface& ui = force ? static_cast<UserInterface&>(forced) : terminal;
   ProgramHome home = program_home();
+  // The scratch file lives in the program home, which a person who has only used the command line
+  // may not have yet (the desktop program makes it at its first start).
+  make_ProgramHome(home);
   const std::u16string path = check_DataFileArg(file, home, ui, mode == 1 ? DataFileUse::Repair : DataFileUse::Write);
   AppSettings settings = default_AppSettings(home);
   settings.DataHld = with_trailing_slash(from_fs_path(to_fs_path(path).parent_path()));

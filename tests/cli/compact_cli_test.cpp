@@ -1,6 +1,7 @@
 // kelkel-cli compact: a file another program holds is refused as in use (by every command), a
-// damaged file is refused without a byte of it written, a cut-off file is repaired as far as it can be read with the
-// counts said, and a backup holding more records is replaced only with --force.
+// damaged file is refused without a byte of it written, a missing program home is made, a cut-off
+// file is repaired as far as it can be read with the counts said, and a backup holding more
+// records is replaced only with --force.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -90,6 +91,19 @@ TEST(CompactCli, ADamagedFileIsRefusedAndLeftAsItWasByteForByte) {
     EXPECT_TRUE(read_bytes(file) == bytes) << "the refused file was written";
     EXPECT_FALSE(fs::exists(home / "Damaged.BAK"));
   }
+}
+
+TEST(CompactCli, RunsBeforeTheProgramHomeWasEverMade) {
+  CliHome home;
+  fs::remove_all(home / "home");  // the template is then read from beside the program
+  const fs::path file = copy_template(home / "data" / "Kel.mdb");
+  add_rows(file, 5);
+  const CliResult r = home.run({"compact", file.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("を作成することができません"), std::string::npos) << r.out;
+  EXPECT_EQ(rows_of(file), 5);
+  EXPECT_EQ(rows_of(home / "data" / "Kel.BAK"), 5);
+  EXPECT_TRUE(fs::is_directory(home / "home"));
 }
 
 TEST(CompactCli, RepairSalvagesACutOffFileAndSaysHowManyRecords) {
