@@ -12,6 +12,9 @@
 #include "cli/data_file_arg.h"
 #include "datafiles/data_files.h"
 #include "db/data_file.h"
+#include "db/db_error.h"
+#include "db/exclusive_hold.h"
+#include "db/messages.h"
 #include "jcode/utf8.h"
 
 namespace kel::cli {
@@ -45,6 +48,19 @@ class ForcedUi : public TerminalUi {
   }
 };
 
+// Opening a file for writing (as the compaction does first, like the desktop program's open file)
+// rewrites its header; a damaged file that is refused must stay as it was, byte for byte, so it is
+// checked under the exclusive hold before that. A file the check cannot hold is left to the
+// compaction, which says why.
+bool is_damaged(const std::filesystem::path& path) {
+  try {
+    db::ExclusiveHold hold(path);
+    return !hold.is_sound();
+  } catch (const db::DbError&) {
+    return false;
+  }
+}
+
 int run_compact(const std::vector<std::string>& args) {
   std::string file;
   int mode = 0;
@@ -66,9 +82,17 @@ int run_compact(const std::vector<std::string>& args) {
   ForcedUi forced;
   UserInterface& ui = force ? static_cast<UserInterface&>(forced) : terminal;
   ProgramHome home = program_home();
+  // The scratch file lives in the program home, which a person who has only used the command line
+  // may not have yet (the desktop program makes it at its first start).
+  make_ProgramHome(home);
   const std::u16string path = check_DataFileArg(file, home, ui, mode == 1 ? DataFileUse::Repair : DataFileUse::Write);
   AppSettings settings = default_AppSettings(home);
   settings.DataHld = with_trailing_slash(from_fs_path(to_fs_path(path).parent_path()));
+  if (mode == 0 && is_damaged(to_fs_path(path))) {
+    ui.message(db::compaction_failed_message(db::kDamagedFileText));
+    std::fprintf(stderr, "kelkel-cli compact: %s is damaged (use --repair); left as it was\n", file.c_str());
+    return kExitFailure;
+  }
   datafiles::DataFiles files(ui, settings, home);
   if (mode == 1 && db::test_data_file(to_fs_path(path), path).verdict != db::DataFileVerdict::Accepted) {
     // A damaged file that does not open: repaired without opening it first.

@@ -41,6 +41,31 @@ constexpr std::size_t kKeysetCacheSize = 4;
 
 bool is_busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
+// What a read-only connection meets when a journal beside the file needs a writer: a rollback
+// journal left by a killed writer, a write-ahead journal to recover, its index to build.
+bool needs_writer_recovery(int extended_rc) {
+  return extended_rc == SQLITE_READONLY_ROLLBACK || extended_rc == SQLITE_READONLY_RECOVERY ||
+         extended_rc == SQLITE_READONLY_CANTINIT;
+}
+
+// A file this process may write (a file without write bits is left as it is, even for root).
+bool may_write(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::access(path.c_str(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Opens the file for writing once, so that the engine rolls back (or recovers) the journal it
+// finds beside it under the file's lock, and closes it again. Faults are left to the next open.
+void recover_journal(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 3000);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
 // The file a path names now, to see whether it was replaced (renamed over) while a connection
 // waited for its lock.
 struct FileIdentity {
@@ -228,14 +253,22 @@ Connection::~Connection() { close(); }
 std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, bool read_only) {
   // A compaction renames the rebuilt file over the data file while it holds the old one locked: a
   // connection that waited on the old file would read and write the backup. It opens again.
+  // A read-only connection cannot roll back the journal of a writer that was killed (or that is
+  // just deleting its journal as it ends a transaction): the engine refuses it as read-only, and
+  // every command that checks a file before it writes would refuse the file for good. A writing
+  // connection, waiting for the lock as usual, rolls the journal back to the last commit.
   for (int attempt = 0;; ++attempt) {
-    bool replaced = false;
-    std::shared_ptr<Connection> connection = open_once(path, read_only, attempt < 4 ? &replaced : nullptr);
-    if (!replaced) return connection;
+    OpenRetry retry;
+    std::shared_ptr<Connection> connection = open_once(path, read_only, attempt < 4 ? &retry : nullptr);
+    if (retry.journal_left) {
+      recover_journal(path);
+      continue;
+    }
+    if (!retry.replaced) return connection;
   }
 }
 
-std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& path, bool read_only, bool* replaced) {
+std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& path, bool read_only, OpenRetry* retry) {
   const std::u16string shown = utf8::to_utf16(path.string());
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
@@ -268,9 +301,16 @@ std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& p
       [](sqlite3_context* context) { sqlite3_result_null(context); }, nullptr);
   try {
     // Reading the schema is the first real read: it tells a damaged or foreign file.
-    connection->exec("SELECT count(*) FROM sqlite_master");
-    if (replaced && before.known && identity_of(path) != before) {
-      *replaced = true;
+    rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && retry && read_only && needs_writer_recovery(sqlite3_extended_errcode(raw)) &&
+        may_write(path)) {
+      retry->journal_left = true;
+      connection->close();
+      return connection;
+    }
+    if (rc != SQLITE_OK) connection->fail(rc);
+    if (retry && before.known && identity_of(path) != before) {
+      retry->replaced = true;
       connection->close();
       return connection;
     }

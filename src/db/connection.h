@@ -122,9 +122,15 @@ class Connection {
 
  private:
   Connection(sqlite3* db, std::filesystem::path path, bool read_only);
-  // One try of open(); sets *replaced (and gives a closed connection) when the path named another
-  // file once the first read got the lock.
-  static std::shared_ptr<Connection> open_once(const std::filesystem::path& path, bool read_only, bool* replaced);
+  // What stopped one try of open() short (the connection it gives is then closed): the path named
+  // another file once the first read got the lock, or a read-only connection found a journal that
+  // only a writing connection can roll back or recover.
+  struct OpenRetry {
+    bool replaced = false;
+    bool journal_left = false;
+  };
+  // One try of open(); with `retry` null, every fault is thrown.
+  static std::shared_ptr<Connection> open_once(const std::filesystem::path& path, bool read_only, OpenRetry* retry);
   void release_statement(sqlite3_stmt* stmt, bool* in_use);
   friend class Statement;
 

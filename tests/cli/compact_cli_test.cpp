@@ -1,9 +1,12 @@
 // kelkel-cli compact: a file another program holds is refused as in use (by every command), a
-// cut-off file is repaired as far as it can be read with the counts said, and a backup holding
-// more records is replaced only with --force.
+// damaged file is refused without a byte of it written, a missing program home is made, a cut-off
+// file is repaired as far as it can be read with the counts said, and a backup holding more
+// records is replaced only with --force.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
 
 #include "cli_run.h"
 
@@ -46,6 +49,61 @@ TEST(CompactCli, AFileLockedByAnotherProgramIsSaidToBeInUse) {
   }
   sqlite3_close(other);
   EXPECT_FALSE(fs::exists(home / "Held.BAK"));
+}
+
+// The page where the table ログ starts (its root, an inner page once it holds many rows).
+std::int64_t log_root_page(const fs::path& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'ログ'", -1, &s, nullptr);
+  const std::int64_t page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return page;
+}
+
+TEST(CompactCli, ADamagedFileIsRefusedAndLeftAsItWasByteForByte) {
+  struct Row {
+    std::string what;
+    std::function<std::int64_t(const fs::path&)> page;  // the 4096-byte page overwritten
+  };
+  const Row rows[] = {
+      {"garbage in a leaf page", [](const fs::path& f) { return std::int64_t(fs::file_size(f) / 4096 / 2); }},
+      {"garbage in the table's inner page", log_root_page},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CliHome home;
+    const fs::path file = copy_template(home / "Damaged.mdb");
+    add_rows(file, 600);
+    std::string bytes = read_bytes(file);
+    const std::int64_t page = row.page(file);
+    ASSERT_GT(page, 1);
+    for (std::size_t i = 0; i < 1500; ++i) bytes[(page - 1) * 4096 + 100 + i] = static_cast<char>(i * 37 + 11);
+    write_bytes(file, bytes);
+
+    const CliResult r = home.run({"compact", file.string()});
+
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find("データファイルが破損しています。"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("「データの修復」"), std::string::npos) << r.out;
+    EXPECT_TRUE(read_bytes(file) == bytes) << "the refused file was written";
+    EXPECT_FALSE(fs::exists(home / "Damaged.BAK"));
+  }
+}
+
+TEST(CompactCli, RunsBeforeTheProgramHomeWasEverMade) {
+  CliHome home;
+  fs::remove_all(home / "home");  // the template is then read from beside the program
+  const fs::path file = copy_template(home / "data" / "Kel.mdb");
+  add_rows(file, 5);
+  const CliResult r = home.run({"compact", file.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("を作成することができません"), std::string::npos) << r.out;
+  EXPECT_EQ(rows_of(file), 5);
+  EXPECT_EQ(rows_of(home / "data" / "Kel.BAK"), 5);
+  EXPECT_TRUE(fs::is_directory(home / "home"));
 }
 
 TEST(CompactCli, RepairSalvagesACutOffFileAndSaysHowManyRecords) {

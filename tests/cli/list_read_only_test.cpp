@@ -32,7 +32,9 @@ TEST(ListReadOnly, ListLeavesTheDataFileUnchanged) {
     {
       Database db = Database::open(file);
       RecordSet log = db.open_record_set(u"ログ");
-      add_mail(log, Mail{.subject = u"会議"});
+      Mail mail;
+      mail.subject = u"会議";
+      add_mail(log, mail);
     }
     ::chmod(file.c_str(), mode);
     const FileState before = state_of(file);

@@ -216,7 +216,9 @@ TEST(CutLogText, NulMarkerWithoutNulBeforeIsAFailure) {
     SCOPED_TRACE(c.name);
     const MailCut cut = cut_LogText(rules, c.text);
     ASSERT_EQ(cut.failures.size(), c.failure ? 1u : 0u);
-    if (c.failure) EXPECT_EQ(cut.failures[0].number, static_cast<int>(ImportFailureNumber::kNulDelimiter));
+    if (c.failure) {
+      EXPECT_EQ(cut.failures[0].number, static_cast<int>(ImportFailureNumber::kNulDelimiter));
+    }
     EXPECT_EQ(u8(cut.values[0]), c.value);
   }
 }
