@@ -27,7 +27,8 @@ namespace kel::testing {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kSourceRoot = fs::path(KEL_TEST_DATA_DIR) / ".." / ".." / "..";
+// The source tree (a test folder without fixtures of its own has no data/ to climb out of).
+inline const fs::path kSourceRoot = fs::path(KEL_SOURCE_DIR);
 
 class TempFolder {
  public:
