@@ -151,7 +151,9 @@ TEST(RewrapAll, ARunResumedAfterAStopOrAKillGivesTheBodiesOfOneCleanRun) {
     EXPECT_TRUE(first_left);
     if (std::string(c.name) == "two kills") run(file, 13, true);
     const auto [rerun, rerun_left] = run(file, kRecords + 1, false);
-    if (std::string(c.name) != "two kills") EXPECT_EQ(rerun.resumed, c.resumed);
+    if (std::string(c.name) != "two kills") {
+      EXPECT_EQ(rerun.resumed, c.resumed);
+    }
     EXPECT_EQ(rerun.done, kRecords);
     EXPECT_FALSE(rerun_left);
     EXPECT_EQ(bodies_by_id(file), clean_bodies);
