@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(md / "cur");
   fs::create_directories(md / "new");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // A mail inside the folder may hold the secret's words too; only the file outside must never be read.
+  if (input.find(kSecret) != std::string_view::npos) return 0;
   std::size_t at = 0;
   for (int n = 0; at <= input.size() && n < 16; ++n) {
     std::size_t end = input.find('\xff', at);
