@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "search/fold.h"
+#include "search/index_build.h"
 #include "search/matcher.h"
 
 namespace kel::search {
@@ -193,27 +194,31 @@ bool keep_IndexCurrent(ProgressBar& frm, db::Database& data) {
     if (!state.present && count < index_Policy().min_records) return true;
     const std::int64_t pending = state.present ? max_id - state.indexed_to : max_id;
     if (pending <= 0) return true;
+    // A file without the index (or with one of an earlier layout) gets it built anew.
+    const IndexWork work = state.present ? IndexWork::Update : IndexWork::Rebuild;
+    if (pending >= kShownIndexWork) {
+      // Long enough to be seen: the panel with its own label, after the import's counts.
+      try {
+        run_IndexWork(frm, data, work);
+      } catch (...) {
+        frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+        throw;
+      }
+      frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+      return true;
+    }
     stopFlag.store(0);
-    const bool shown = pending >= kShownIndexWork;
-    if (shown)
-      frm.dsp_ProgressBar(ProgressBar::kStart, static_cast<std::int32_t>(std::min<std::int64_t>(pending, INT32_MAX)));
-    const auto progress = [&](std::int64_t done) {
-      frm.dsp_ProgressBar(shown ? static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)) : 0, 0);
+    const auto progress = [&](std::int64_t) {
+      frm.dsp_ProgressBar(0, 0);
       if (stopFlag.load() == 0) return true;
       stopFlag.store(0);
       return false;
     };
-    try {
-      if (state.present) {
-        update_Index(data, progress, index_Policy().block);
-      } else {
-        rebuild_Index(data, progress, index_Policy().block);  // also drops what an older layout left
-      }
-    } catch (...) {
-      if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
-      throw;
+    if (work == IndexWork::Update) {
+      update_Index(data, progress, index_Policy().block);
+    } else {
+      rebuild_Index(data, progress, index_Policy().block);
     }
-    if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
     return true;
   } catch (const db::DbError&) {
     return false;

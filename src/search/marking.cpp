@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "db/connection.h"
+#include "db/db_error.h"
+#include "search/index_build.h"
 #include "search/index_search.h"
 #include "search/matcher.h"
 
@@ -136,6 +138,29 @@ MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyo
   const auto seconds_since = [](std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
   };
+  // An index that is missing or far behind is built first, with the panel showing that step (it
+  // may take a while on a large file); then the panel is the search's again.
+  const IndexWork work = index_WorkBeforeSearch(data, jyouken, setsw, chk_and, chk_or);
+  if (work != IndexWork::None) {
+    const std::int32_t total = frm.total();
+    bool built = true;
+    try {
+      built = run_IndexWork(frm, data, work);
+    } catch (const db::DbError&) {
+      // A file that cannot take the index is read record by record.
+      frm.dsp_ProgressBar(ProgressBar::kStart, total);
+      frm.set_Label(u"");
+      return scan_Marks(frm, data, jyouken, setsw, chk_and, chk_or, fold);
+    }
+    frm.dsp_ProgressBar(ProgressBar::kStart, total);
+    frm.set_Label(u"");
+    if (!built) {
+      // STOP while the index was built: no mark is written; the blocks built stay for the next search.
+      MarkCounts counts;
+      counts.stopped = true;
+      return counts;
+    }
+  }
   const auto hits = find_IndexedHits(
       data, jyouken, setsw, chk_and, chk_or, fold,
       [&] {

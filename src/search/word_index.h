@@ -16,7 +16,10 @@
 // are not answered by the index: the search reads them. Generations are built in blocks of
 // records, so that building needs little memory; new generations are added for new records (the
 // import adds them as it stores mails, keep_IndexCurrent); many small generations at the end are
-// merged into one. Compaction and repair drop the tables; the next search builds them again.
+// merged into one. The engine's compaction and repair (db/compaction.h) leave the tables out; the
+// data-file runs around them build the index in the new file before it is swapped in, as the
+// legacy conversion does (search/index_build.h); a file that still lacks it gets it at its first
+// search.
 //
 // The name of the grams table carries the layout and the folding it was built with
 // (kel_search_postings: no stored characters; kel_search_grams: folding without the twins and the
