@@ -7,9 +7,11 @@
 
 #include <random>
 
+#include "db/changed_rows.h"
 #include "db/compaction.h"
 #include "db/connection.h"
 #include "jcode/utf8.h"
+#include "search/index_build.h"
 #include "search/index_search.h"
 #include "search/marking.h"
 #include "search/run_search.h"
@@ -79,6 +81,16 @@ class IndexTest : public SearchTest {
       ASSERT_EQ(marks(), expected) << "round " << round;
       ASSERT_EQ(counts.hits, std::count(expected.begin(), expected.end(), 1)) << "round " << round;
     }
+  }
+
+  // One search in both modes and both case choices, checked against the plain scan.
+  void check_random_searches_of(const BoxTexts& boxes) {
+    for (Mode mode : {Mode::And, Mode::Or})
+      for (bool case_sensitive : {false, true}) {
+        const Conditions conditions = collect_Conditions(boxes, mode);
+        mark(boxes, mode, case_sensitive);
+        ASSERT_EQ(marks(), plain_scan(data_, conditions, mode == Mode::And, !case_sensitive));
+      }
   }
 
   IndexPolicy saved_;
@@ -277,6 +289,94 @@ TEST_F(IndexTest, ImportBuildsTheIndexOnceTheFileIsLargeEnough) {
   EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);
   index_Policy() = {0, 40, 37};
   check_random_searches(random, 40);
+}
+
+// A file without the index gets it at its first search, as a step of its own on the panel: the
+// panel starts again with the records to index under the label, moves after each block, and then
+// is the search's again. STOP during that step writes no mark and keeps whole blocks only.
+TEST_F(IndexTest, FirstSearchBuildsTheIndexWithAMovingLabelledPanel) {
+  std::mt19937 random(21);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 300; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  const std::vector<int> before = marks();
+
+  // STOP once the panel has moved twice: nothing is marked, two blocks of 37 records stay.
+  int moved = 0;
+  struct StopAfterTwoBlocks : ProgressView {
+    RecordingView& inner;
+    int& moved;
+    StopAfterTwoBlocks(RecordingView& v, int& m) : inner(v), moved(m) {}
+    void show_panel(std::int32_t total) override { inner.show_panel(total); }
+    void set_bar_value(std::int32_t value) override {
+      inner.set_bar_value(value);
+      if (!inner.labels.empty() && inner.labels.back() == kIndexBuildLabel && value > 0 && ++moved == 2)
+        stopFlag.store(1);
+    }
+    void set_time_text(const std::u16string& t) override { inner.set_time_text(t); }
+    void set_label(const std::u16string& t) override { inner.set_label(t); }
+    void hide_panel() override { inner.hide_panel(); }
+  } stopping(view_, moved);
+  ProgressBar stopping_bar(stopping);
+  stopping_bar.dsp_ProgressBar(ProgressBar::kStart, 300);
+  const Conditions some = collect_Conditions({u"", u"会"}, Mode::And);
+  const MarkCounts stopped = Kensaku(stopping_bar, data_, some, some.size(), -1, 0);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopFlag.load(), 0);
+  EXPECT_EQ(marks(), before);
+  IndexState state = read_IndexState(*data_.connection());
+  EXPECT_TRUE(state.present);
+  EXPECT_EQ(state.indexed_to, 74);
+  EXPECT_EQ(state.generations, 2);
+
+  // Built anew from nothing (an index dropped, as a copied file of an earlier version may lack it).
+  db::drop_DerivedTables(*data_.connection());
+  view_ = RecordingView{};
+  bar_.dsp_ProgressBar(ProgressBar::kStart, 300);
+  const Conditions conditions = collect_Conditions({u"", u"会"}, Mode::And);
+  const MarkCounts counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+  EXPECT_FALSE(counts.stopped);
+  EXPECT_EQ(marks(), plain_scan(data_, conditions, true, true));
+  EXPECT_EQ(view_.shown, (std::vector<std::int32_t>{300, 300, 300}));
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexBuildLabel), u""}));
+  // The bar moves with every block of 37 records (the last, 4 records, falls on the mark of 296).
+  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{37, 74, 111, 148, 185, 222, 259, 296}));
+  state = read_IndexState(*data_.connection());
+  EXPECT_EQ(state.indexed_to, 300);
+
+  // The next search finds it current: no step of its own.
+  view_ = RecordingView{};
+  bar_.dsp_ProgressBar(ProgressBar::kStart, 300);
+  mark({u"", u"議"}, Mode::Or, true);
+  EXPECT_TRUE(view_.labels.empty());
+  check_random_searches(random, 30);
+}
+
+// After an import, index work long enough to be seen is a step of its own under its label, so
+// that it does not look like the import starting again; small work shows nothing.
+TEST_F(IndexTest, AnIndexStepAfterAnImportShowsItsOwnLabel) {
+  index_Policy() = {0, 40, 1000};
+  std::vector<Mail> mails(kShownIndexWork + 500);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 3 ? u"予定" : u"会議";
+  add(mails);
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_EQ(view_.shown, std::vector<std::int32_t>{static_cast<std::int32_t>(mails.size())});
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexBuildLabel), u""}));
+  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1000, 2000, 3000, 4000, 5000, 5500}));
+  EXPECT_EQ(view_.hidden, 1);
+
+  add(mails);
+  view_ = RecordingView{};
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexUpdateLabel), u""}));
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, static_cast<std::int64_t>(2 * mails.size()));
+
+  add({mails[0]});
+  view_ = RecordingView{};
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_TRUE(view_.labels.empty());
+  EXPECT_TRUE(view_.shown.empty());
+  check_random_searches_of({u"", u"会議"});
 }
 
 TEST_F(IndexTest, StopWhileMarksAreWritten) {
