@@ -4,6 +4,9 @@
 // Every search afterwards equals the plain scan.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
 
 #include "data_files_fixture.h"
 #include "search/conditions.h"
@@ -115,6 +118,41 @@ TEST_F(SearchIndexTest, CompactionAndRepairLeaveACurrentIndex) {
     fs::remove(data_fs("Kel.mdb"));
     fs::remove(data_fs("Kel.BAK"));
   }
+}
+
+// A damaged file's salvaged rows are indexed too.
+TEST_F(SearchIndexTest, RepairOfADamagedFileIndexesTheSalvagedRows) {
+  make_data_file("Kel.mdb", 200);
+  std::int64_t leaf = 0;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(data_fs("Kel.mdb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'ログ' AND pagetype = 'leaf' ORDER BY pageno", -1,
+                       &s, nullptr);
+    std::vector<std::int64_t> pages;
+    while (sqlite3_step(s) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    ASSERT_GT(pages.size(), 4u);
+    leaf = pages[pages.size() / 2];
+  }
+  {
+    std::fstream f(data_fs("Kel.mdb"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((leaf - 1) * 4096);
+    const std::string garbage(4096, '\x5A');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  ASSERT_TRUE(files_->dbopen(data_path("Kel.mdb")));
+  const CompactionResult r = files_->compact_DataFile(1);
+  ASSERT_TRUE(r.succeeded);
+  ASSERT_TRUE(r.was_damaged);
+  EXPECT_NE(std::find(view_.labels.begin(), view_.labels.end(), u"データを修復しています"), view_.labels.end());
+  const search::IndexState state = index_state();
+  EXPECT_TRUE(state.present);
+  EXPECT_EQ(state.indexed_to, 200);  // the highest salvaged ID
+  expect_exact(u"1", -1);
+  expect_exact(u"件名", r.records_saved);
 }
 
 // Records changed with nothing but SQLite while the program was away are taken in by the index
