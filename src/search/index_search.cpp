@@ -105,11 +105,30 @@ int box_field(std::u16string_view name) {
   return -1;
 }
 
+// One read transaction around many look-ups: without it each look-up is a transaction of its own,
+// which takes and gives back the file's locks (system calls that cost more than the look-up).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(db::Connection& c) : db_(c.handle()) {
+    own_ = sqlite3_get_autocommit(db_) != 0 && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~ReadTransaction() {
+    if (own_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+  bool own_ = false;
+};
+
 // Reads the records `ids[first, last)` through `c` and adds the hits to `found`. `stop()` is asked
 // every few thousand records; false when it said stop.
 bool read_Range(db::Connection& c, const db::TableInfo& table, RecordMatcher& matcher, const std::int64_t* first,
                 const std::int64_t* last, IdList& found, const std::function<bool()>& stop) {
   const std::string columns = matcher.column_count() > 0 ? matcher.select_list() : std::string("rowid");
+  const ReadTransaction reading(c);  // ends after the statement was given back (reset)
   db::Statement one = c.prepare("SELECT " + columns + " FROM " + table.quoted_name + " WHERE rowid = ?1");
   std::size_t n = 0;
   for (const std::int64_t* id = first; id != last; ++id) {
@@ -302,6 +321,9 @@ std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyo
   IdList hits = subtract(definite, dirty);
   IdList to_read = subtract(subtract(candidate, definite), dirty);
   to_read = unite(to_read, dirty);
+  // Most records to be read one by one, by one thread: reading them all in order is faster.
+  const std::int64_t reads = static_cast<std::int64_t>(to_read.size()) + (max_id - state.indexed_to);
+  if (static_cast<std::int64_t>(to_read.size()) < policy.two_threads_from && reads * 2 > count) return std::nullopt;
 
   RecordMatcher matcher(*table, jyouken, setsw, chk_and, chk_or, fold);
   {

@@ -67,7 +67,9 @@ class SearchIndexTest : public DataFilesTest {
         search::scan_Marks(bar, files_->dataDb(), conditions, conditions.size(), -1, 0, true);
     EXPECT_EQ(indexed.hits, scanned.hits);
     EXPECT_EQ(scanned.written, 0) << "the index gave other marks than the plain scan";
-    if (hits >= 0) EXPECT_EQ(indexed.hits, hits);
+    if (hits >= 0) {
+      EXPECT_EQ(indexed.hits, hits);
+    }
   }
 
   search::IndexState index_state() { return search::read_IndexState(*files_->dataDb().connection()); }
