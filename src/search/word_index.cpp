@@ -192,8 +192,13 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
   }
 }
 
-// Builds generation `gen` over the ids in (first, last].
-void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, std::int64_t last) {
+// Records read between two calls of `within` while a generation is built.
+constexpr std::int64_t kRecordsBetweenEvents = 1024;
+
+// Builds generation `gen` over the ids in (first, last]. `within(id)` is called every few hundred
+// records read (the panel moves and events run during a long block); the block is built whole.
+void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, std::int64_t last,
+                      const std::function<void(std::int64_t)>& within) {
   db::Connection& c = *data.connection();
   const auto table = c.table(u"ログ");
   std::vector<int> fields;
@@ -212,8 +217,10 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
     s.bind_int64(1, first);
     s.bind_int64(2, last);
     std::u16string text, shown;
+    std::int64_t read = 0;
     while (s.step()) {
       const std::int64_t id = s.column_int64(0);
+      if (within && ++read % kRecordsBetweenEvents == 0) within(id);
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const db::FieldInfo& info = table->schema.fields[fields[i]];
         if (!field_text(s, static_cast<int>(i) + 1, info, text, shown)) continue;
@@ -340,18 +347,25 @@ void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& p
   }
 
   std::int64_t done = 0;
-  while (from < max_id) {
+  bool stop = false;
+  while (from < max_id && !stop) {
     // A block of ids (records may be missing in between; ids are counted, not records).
     const std::int64_t to = std::min(max_id, from + block);
     {
+      // Within the block the progress is shown too; a stop asked for there ends the build once the
+      // block is written.
+      const std::int64_t block_from = from;
+      const auto within = [&](std::int64_t id) {
+        if (progress && !progress(done + (id - block_from))) stop = true;
+      };
       db::Transaction t(data);
-      build_generation(data, ++gen, from, to);
+      build_generation(data, ++gen, from, to, progress ? within : std::function<void(std::int64_t)>{});
       t.commit();
     }
     c.note_change();
     done += to - from;
     from = to;
-    if (progress && !progress(done)) break;
+    if (stop || (progress && !progress(done))) break;
   }
 }
 

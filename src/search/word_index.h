@@ -65,8 +65,9 @@ inline constexpr std::int64_t kIndexBlock = 10000;
 inline constexpr std::size_t kSmallGenerations = 8;
 
 // Creates the tables when missing and indexes the records above `indexed_to` in generations of
-// kIndexBlock records. `progress(records done)` is called after each block; it returns false to
-// stop (the generations written stay). Runs in its own transactions.
+// kIndexBlock records. `progress(records done)` is called after each block and every thousand or so
+// records within one; it returns false to stop: the block being built is finished and written,
+// and no other is begun (the generations written stay). Runs in its own transactions.
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
                   std::int64_t block = kIndexBlock);
 

@@ -352,6 +352,29 @@ TEST_F(IndexTest, FirstSearchBuildsTheIndexWithAMovingLabelledPanel) {
   check_random_searches(random, 30);
 }
 
+// A long block lets the panel move inside it too; STOP pressed there still writes that block whole
+// and begins no other.
+TEST_F(IndexTest, StopInsideABlockWritesThatBlockWhole) {
+  index_Policy() = {0, 40, 3000, 8};
+  std::vector<Mail> mails(5000);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 2 ? u"予定" : u"会議";
+  add(mails);
+  const std::vector<int> before = marks();
+  bar_.dsp_ProgressBar(ProgressBar::kStart, 5000);
+  view_.stop_at_event = view_.events + 2;  // the start, the label, then the first call inside the block
+  const Conditions conditions = collect_Conditions({u"", u"会議"}, Mode::And);
+  const MarkCounts counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+  EXPECT_TRUE(counts.stopped);
+  EXPECT_EQ(stopFlag.load(), 0);
+  EXPECT_EQ(marks(), before);
+  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1024, 2048}));  // then the block ends
+  const IndexState state = read_IndexState(*data_.connection());
+  EXPECT_EQ(state.indexed_to, 3000);
+  EXPECT_EQ(state.generations, 1);
+  check_random_searches_of({u"", u"会議"});
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 5000);
+}
+
 // After an import, index work long enough to be seen is a step of its own under its label, so
 // that it does not look like the import starting again; small work shows nothing.
 TEST_F(IndexTest, AnIndexStepAfterAnImportShowsItsOwnLabel) {
