@@ -62,11 +62,9 @@ IndexWork index_WorkBeforeSearch(db::Database& data, const Conditions& jyouken, 
 bool run_IndexWork(ProgressBar& frm, db::Database& data, IndexWork work) {
   if (work == IndexWork::None) return true;
   db::Connection& c = *data.connection();
-  const Extent extent = record_Extent(c);
-  const IndexState state = read_IndexState(c);
-  const std::int64_t from = work == IndexWork::Update && state.present ? state.indexed_to : 0;
+  const std::int64_t total = work == IndexWork::Update ? update_Work(c, index_Policy().block) : record_Extent(c).max_id;
   stopFlag.store(0);
-  frm.dsp_ProgressBar(ProgressBar::kStart, clamp32(extent.max_id - from));
+  frm.dsp_ProgressBar(ProgressBar::kStart, clamp32(total));
   frm.set_Label(std::u16string(work == IndexWork::Rebuild ? kIndexBuildLabel : kIndexUpdateLabel));
   bool stopped = false;
   const auto progress = [&](std::int64_t done) {

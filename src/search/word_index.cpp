@@ -312,6 +312,30 @@ IndexState read_IndexState(db::Connection& c) {
   return state;
 }
 
+// Where update_Index starts reading: after the last generation, or at the first of the small
+// generations at the end that it merges with the new records.
+std::int64_t update_Start(const std::vector<Generation>& gens, std::int64_t block) {
+  std::size_t small = 0;
+  while (small < gens.size() && gens[gens.size() - 1 - small].last_id - gens[gens.size() - 1 - small].first_id < block)
+    ++small;
+  if (small >= kSmallGenerations) return gens[gens.size() - small].first_id;
+  return gens.empty() ? 0 : gens.back().last_id;
+}
+
+std::int64_t update_Work(db::Connection& c, std::int64_t block) {
+  block = std::clamp<std::int64_t>(block, 1, kIndexBlock);
+  std::int64_t max_id = 0;
+  {
+    db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0) FROM " + c.table(u"ログ")->quoted_name);
+    if (s.step()) max_id = s.column_int64(0);
+  }
+  if (!read_IndexState(c).present) return max_id;
+  const std::vector<Generation> gens = read_Generations(c);
+  // Nothing new: nothing is read, the small generations are merged only along with new records.
+  if (!gens.empty() && gens.back().last_id >= max_id) return 0;
+  return max_id - update_Start(gens, block);
+}
+
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress, std::int64_t block) {
   db::Connection& c = *data.connection();
   block = std::clamp<std::int64_t>(block, 1, kIndexBlock);

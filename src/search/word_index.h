@@ -71,6 +71,9 @@ inline constexpr std::size_t kSmallGenerations = 8;
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
                   std::int64_t block = kIndexBlock);
 
+// The number of record ids update_Index would read now (its `progress` counts up to it).
+std::int64_t update_Work(db::Connection& connection, std::int64_t block = kIndexBlock);
+
 // Drops the index and builds it anew from every record.
 void rebuild_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
                    std::int64_t block = kIndexBlock);

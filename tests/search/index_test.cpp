@@ -265,6 +265,27 @@ TEST_F(IndexTest, ImportsKeepTheIndexCurrentInFewGenerations) {
   check_random_searches(random, 60);
 }
 
+// What update_Index will read (the total its panel shows) is what it reads, also when it merges
+// the small generations at the end with the new records.
+TEST_F(IndexTest, TheWorkAheadIsWhatTheUpdateReads) {
+  std::mt19937 random(6);
+  bool merged = false;
+  for (int import = 0; import < 14; ++import) {
+    std::vector<Mail> mails;
+    for (int i = 0; i < 3 + import % 2; ++i) mails.push_back(random_mail(random));
+    add(mails);
+    const int generations_before = read_IndexState(*data_.connection()).generations;
+    const std::int64_t ahead = update_Work(*data_.connection(), 37);
+    std::int64_t done = 0;
+    update_Index(
+        data_, [&](std::int64_t n) { return (done = n), true; }, 37);
+    EXPECT_EQ(done, ahead) << "import " << import;
+    EXPECT_EQ(update_Work(*data_.connection(), 37), 0);
+    if (read_IndexState(*data_.connection()).generations < generations_before) merged = true;
+  }
+  EXPECT_TRUE(merged);  // the case of the merge was met
+}
+
 // Below the size the search uses it for, a file without the index gets none; from there on the
 // import builds it, and STOP keeps what was built.
 TEST_F(IndexTest, ImportBuildsTheIndexOnceTheFileIsLargeEnough) {
@@ -392,6 +413,9 @@ TEST_F(IndexTest, AnIndexStepAfterAnImportShowsItsOwnLabel) {
   view_ = RecordingView{};
   ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
   EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexUpdateLabel), u""}));
+  EXPECT_EQ(view_.shown, std::vector<std::int32_t>{static_cast<std::int32_t>(mails.size())});
+  ASSERT_FALSE(view_.values_under(kIndexUpdateLabel).empty());
+  EXPECT_EQ(view_.values_under(kIndexUpdateLabel).back(), static_cast<std::int32_t>(mails.size()));
   EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, static_cast<std::int64_t>(2 * mails.size()));
 
   add({mails[0]});
