@@ -26,13 +26,15 @@ class RelaxedSync {
     if (relaxed_) {
       c_.exec("PRAGMA synchronous=NORMAL");
       c_.exec("PRAGMA wal_autocheckpoint=0");
+      changes_before_ = sqlite3_total_changes64(c_.handle());
     }
   }
   ~RelaxedSync() {
     if (!relaxed_) return;
     sqlite3_exec(c_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(c_.handle(), "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
-    c_.checkpoint_in_background();
+    // A pass that changed no mark left nothing in the journal to copy.
+    if (sqlite3_total_changes64(c_.handle()) != changes_before_) c_.checkpoint_in_background();
   }
   RelaxedSync(const RelaxedSync&) = delete;
   RelaxedSync& operator=(const RelaxedSync&) = delete;
@@ -40,6 +42,7 @@ class RelaxedSync {
  private:
   db::Connection& c_;
   bool relaxed_ = false;
+  sqlite3_int64 changes_before_ = 0;
 };
 
 // Writes the marks that differ from `hits` (sorted ids) in id order, in blocks between which the
