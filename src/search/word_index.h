@@ -14,7 +14,8 @@
 //
 // Records above the last generation's last_id (added since) and the records in kel_search_dirty
 // are not answered by the index: the search reads them. Generations are built in blocks of
-// records, so that building needs little memory; new generations are added for new records (the
+// records, so that building needs little memory (a few threads read the blocks ahead of the one
+// written, each over a read-only connection of its own); new generations are added for new records (the
 // import adds them as it stores mails, keep_IndexCurrent); many small generations at the end are
 // merged into one. The engine's compaction and repair (db/compaction.h) leave the tables out; the
 // data-file runs around them build the index in the new file before it is swapped in, as the
@@ -61,6 +62,8 @@ IndexState read_IndexState(db::Connection& connection);
 
 // Records per generation while building.
 inline constexpr std::int64_t kIndexBlock = 10000;
+// Threads that read the records of the blocks ahead of the one written (when the file allows it).
+inline constexpr std::size_t kIndexReaders = 4;
 // Small generations at the end that the next update merges with the new records.
 inline constexpr std::size_t kSmallGenerations = 8;
 

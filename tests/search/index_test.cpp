@@ -373,27 +373,68 @@ TEST_F(IndexTest, FirstSearchBuildsTheIndexWithAMovingLabelledPanel) {
   check_random_searches(random, 30);
 }
 
-// A long block lets the panel move inside it too; STOP pressed there still writes that block whole
-// and begins no other.
-TEST_F(IndexTest, StopInsideABlockWritesThatBlockWhole) {
+// STOP during the index's step writes the block being built whole and begins no other, whether
+// the block is read by this thread (the panel moves inside it) or by the readers ahead.
+TEST_F(IndexTest, StopDuringABlockWritesThatBlockWhole) {
   index_Policy() = {0, 40, 3000, 8};
   std::vector<Mail> mails(5000);
   for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 2 ? u"予定" : u"会議";
   add(mails);
   const std::vector<int> before = marks();
-  bar_.dsp_ProgressBar(ProgressBar::kStart, 5000);
-  view_.stop_at_event = view_.events + 2;  // the start, the label, then the first call inside the block
-  const Conditions conditions = collect_Conditions({u"", u"会議"}, Mode::And);
-  const MarkCounts counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
-  EXPECT_TRUE(counts.stopped);
-  EXPECT_EQ(stopFlag.load(), 0);
-  EXPECT_EQ(marks(), before);
-  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1024, 2048}));  // then the block ends
-  const IndexState state = read_IndexState(*data_.connection());
-  EXPECT_EQ(state.indexed_to, 3000);
-  EXPECT_EQ(state.generations, 1);
+  for (bool one_thread : {true, false}) {
+    SCOPED_TRACE(one_thread);
+    db::drop_DerivedTables(*data_.connection());
+    view_ = RecordingView{};
+    bar_.dsp_ProgressBar(ProgressBar::kStart, 5000);
+    view_.stop_at_event = view_.events + 2;  // the start, the label, then the first progress
+    const Conditions conditions = collect_Conditions({u"", u"会議"}, Mode::And);
+    MarkCounts counts;
+    if (one_thread) {
+      // Inside a transaction the blocks are read by this thread, which shows progress within them.
+      db::Transaction t(data_);
+      counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+      t.commit();
+      EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1024, 2048}));
+    } else {
+      counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+      for (std::int32_t v : view_.values_under(kIndexBuildLabel)) EXPECT_LE(v, 3000);
+    }
+    EXPECT_TRUE(counts.stopped);
+    EXPECT_EQ(stopFlag.load(), 0);
+    EXPECT_EQ(marks(), before);
+    const IndexState state = read_IndexState(*data_.connection());
+    EXPECT_EQ(state.indexed_to, 3000);
+    EXPECT_EQ(state.generations, 1);
+  }
   check_random_searches_of({u"", u"会議"});
   EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 5000);
+}
+
+// The blocks read by the readers ahead give the index that this thread alone gives, row for row.
+TEST_F(IndexTest, ReadersAheadBuildTheSameIndex) {
+  std::mt19937 random(17);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 500; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  const auto rows = [&] {
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    db::Statement s = data_.connection()->prepare("SELECT key, ids FROM kel_search_grams3 ORDER BY key");
+    while (s.step()) out.emplace_back(s.column_int64(0), std::string(s.column_bytes(1)));
+    return out;
+  };
+  rebuild_Index(data_, {}, 37);  // readers ahead
+  const auto ahead = rows();
+  const IndexState parallel = read_IndexState(*data_.connection());
+  db::drop_DerivedTables(*data_.connection());
+  {
+    db::Transaction t(data_);  // one thread
+    update_Index(data_, {}, 37);
+    t.commit();
+  }
+  EXPECT_EQ(parallel.generations, 14);
+  EXPECT_EQ(read_IndexState(*data_.connection()).generations, 14);
+  EXPECT_FALSE(ahead.empty());
+  EXPECT_TRUE(rows() == ahead);
 }
 
 // After an import, index work long enough to be seen is a step of its own under its label, so
