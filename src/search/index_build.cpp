@@ -68,8 +68,8 @@ bool run_IndexWork(ProgressBar& frm, db::Database& data, IndexWork work) {
   frm.set_Label(std::u16string(work == IndexWork::Rebuild ? kIndexBuildLabel : kIndexUpdateLabel));
   bool stopped = false;
   const auto progress = [&](std::int64_t done) {
-    // At least 1: a progress value of 0 would only let events run.
-    frm.dsp_ProgressBar(std::max<std::int32_t>(1, clamp32(done)), 0);
+    // Nothing done yet (the first block is being read): events only, no estimate from nothing.
+    frm.dsp_ProgressBar(clamp32(done), 0);
     if (stopFlag.load() == 0) return true;
     stopFlag.store(0);
     stopped = true;
