@@ -13,6 +13,7 @@ packages=(
   fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji nkf xvfb xauth
   xdg-utils
   clang-format libclang-rt-14-dev
+  hyperfine
 )
 if [ "${KEL_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 

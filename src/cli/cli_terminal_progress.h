@@ -9,7 +9,8 @@
 
 namespace kel::cli {
 
-// The progress panel as one line on a terminal: a bar of 20 marks, the count and the time text.
+// The progress panel as one line on a terminal: the label (what the run is doing), a bar of 20
+// marks, the count and the time text.
 class TerminalProgress final : public ProgressView {
  public:
   explicit TerminalProgress(bool enabled) : enabled_(enabled) {}
@@ -27,6 +28,10 @@ class TerminalProgress final : public ProgressView {
     text_ = utf8::from_utf16(text);
     draw();
   }
+  void set_label(const std::u16string& text) override {
+    label_ = utf8::from_utf16(text);
+    draw();
+  }
   void hide_panel() override {
     if (enabled_ && visible_) {
       std::fputc('\n', stderr);
@@ -41,7 +46,8 @@ class TerminalProgress final : public ProgressView {
     const int filled = total_ > 0 ? static_cast<int>(20LL * value_ / total_) : 0;
     std::string bar(static_cast<std::size_t>(filled < 0 ? 0 : filled > 20 ? 20 : filled), '#');
     bar.resize(20, '.');
-    std::fprintf(stderr, "\r\033[K[%s] %d/%d  %s", bar.c_str(), value_, total_, text_.c_str());
+    std::fprintf(stderr, "\r\033[K%s%s[%s] %d/%d  %s", label_.c_str(), label_.empty() ? "" : "  ", bar.c_str(), value_,
+                 total_, text_.c_str());
     std::fflush(stderr);
   }
 
@@ -50,6 +56,7 @@ class TerminalProgress final : public ProgressView {
   std::int32_t total_ = 0;
   std::int32_t value_ = 0;
   std::string text_;
+  std::string label_;  // what the run is doing, before the bar
 };
 
 }  // namespace kel::cli

@@ -1,6 +1,8 @@
 // kelkel-cli compact FILE [--repair]: compaction (and repair) of a data file as the utility
 // commands do it, with the scratch file, the new file and the backup beside it.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -8,6 +10,7 @@
 #include "app/program_home.h"
 #include "app/recent_files.h"
 #include "cli/cli_command.h"
+#include "cli/cli_terminal_progress.h"
 #include "cli/cli_terminal_ui.h"
 #include "cli/data_file_arg.h"
 #include "datafiles/data_files.h"
@@ -34,6 +37,8 @@ constexpr const char* kHelp =
     "every row that can be read of every table, and nothing else, salvaged into an emptied copy of\n"
     "the template, which then replaces it the same way; a message says how many records were saved\n"
     "and how many could not be read.\n"
+    "Before the swap the search's word index is built in the new file (for files large enough for the\n"
+    "search to use it), so that the first search after the compaction need not build it.\n"
     "A backup that holds more records than the new file is not replaced unless --force is given.\n"
     "Messages go to standard output, a summary to standard error. Exit status 0 when FILE was\n"
     "rebuilt, 2 when it was refused, could not be opened or the engine failed (FILE is then\n"
@@ -100,12 +105,17 @@ int run_compact(const std::vector<std::string>& args) {
   } else if (!files.dbopen(path)) {
     return kExitFailure;
   }
+  TerminalProgress view(::isatty(STDERR_FILENO) == 1);
+  ProgressBar bar(view);
+  files.progress_bar = &bar;
   datafiles::CompactionResult result = files.compact_DataFile(mode);
   files.close_DataFile();
   if (!result.succeeded) return kExitFailure;
   if (result.was_damaged)
     std::fprintf(stderr, "kelkel-cli compact: damaged file repaired: %lld records saved, %lld unreadable\n",
                  static_cast<long long>(result.records_saved), static_cast<long long>(result.records_unreadable));
+  if (result.index_stopped)
+    std::fprintf(stderr, "kelkel-cli compact: the search index was left part built (the next search completes it)\n");
   std::fprintf(stderr, "kelkel-cli compact: %s rebuilt\n", utf8::from_utf16(path).c_str());
   return kExitOk;
 }

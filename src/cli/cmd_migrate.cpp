@@ -13,6 +13,7 @@
 #include "core/progress.h"
 #include "jcode/utf8.h"
 #include "legacy/migration.h"
+#include "search/index_build.h"
 
 namespace kel::cli {
 namespace {
@@ -31,6 +32,8 @@ constexpr const char* kHelp =
     "Progress goes to standard error on a terminal (Ctrl+C stops; nothing is left behind), then\n"
     "the notes (rows the old file states but cannot give, rows whose \"ID\" repeats an earlier\n"
     "row's: the first is kept) and one line per table with its rows.\n"
+    "The search's word index is built in the new file (when it is large enough for the search to use\n"
+    "it); Ctrl+C during that last step keeps the new file with the part built.\n"
     "Exit status 0 when NEW.mdb was made and passed the data file test, 2 otherwise (the message\n"
     "says why; no new file is left).\n";
 
@@ -83,6 +86,7 @@ int run_migrate(const std::vector<std::string>& args) {
   legacy::MigrationHooks hooks;
   hooks.progress = [&bar](std::int32_t sw, std::int32_t leng) { bar.dsp_ProgressBar(sw, leng); };
   hooks.stop_requested = [] { return stopFlag != 0; };
+  hooks.prepare_file = [&bar](const fs::path& converted) { search::build_IndexOfFile(bar, converted); };
   const legacy::MigrationResult result =
       legacy::migrate_legacy_file(legacy, target, to_fs_path(home.template_path()), hooks);
   sigaction(SIGINT, &previous, nullptr);

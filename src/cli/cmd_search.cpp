@@ -2,6 +2,8 @@
 // search window, run on a data file: the hit marks are written as the desktop program writes them
 // and the number of hits is printed.
 
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cli_terminal_progress.h"
 #include "cli/search_session.h"
 #include "core/progress.h"
 #include "jcode/utf8.h"
@@ -84,7 +87,8 @@ int run_search(const std::vector<std::string>& args) {
 
   SearchSession session(data_arg, DataFileUse::Write);
   datafiles::DataFiles& files = session.files();
-  NullProgressView view;
+  // On a terminal the panel shows a long step, such as the word index built at the first search.
+  TerminalProgress view(::isatty(STDERR_FILENO) == 1);
   ProgressBar bar(view);
   struct sigaction action {};
   action.sa_handler = search_interrupted;

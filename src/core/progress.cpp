@@ -78,6 +78,10 @@ void ProgressBar::dsp_ProgressBar(std::int32_t sw, std::int32_t leng) {
   } else if (sw == kEnd) {
     view_.set_time_text(u"経過時間 " + format_Elapsed(elapsed_seconds_exact(&exact)));
     view_.set_bar_value(0);
+    if (!label_.empty()) {
+      label_.clear();
+      view_.set_label(label_);
+    }
     view_.hide_panel();
   }
   view_.process_events();
@@ -85,6 +89,14 @@ void ProgressBar::dsp_ProgressBar(std::int32_t sw, std::int32_t leng) {
 
 void ProgressBar::show_Waiting(const std::u16string& text) {
   view_.set_time_text(text);
+  view_.process_events();
+}
+
+void ProgressBar::set_Label(const std::u16string& text) {
+  if (text != label_) {
+    label_ = text;
+    view_.set_label(label_);
+  }
   view_.process_events();
 }
 

@@ -18,6 +18,10 @@
 //   sw = -2        end: time text "経過時間 hh:nn:ss", bar value 0, panel hidden
 //   anything else  nothing but letting events through
 //
+// A run may name what it is doing (set_Label: "検索用の索引を作成しています"), so that one run of
+// several steps (an import and then its index, a compaction and then its index) does not look like
+// the same step starting again. The label stays until another one is set or the panel is hidden.
+//
 // Elapsed times come from a monotonic clock, so a run that passes midnight (or a clock change)
 // shows true durations; hours have two digits and grow beyond 99 only for runs of days.
 
@@ -45,6 +49,8 @@ class ProgressView {
   virtual void set_bar_value(std::int32_t value) = 0;
   virtual void set_time_text(const std::u16string& text) = 0;
   virtual void hide_panel() = 0;
+  // The text that names what the run is doing; empty for none. Cleared before the panel is hidden.
+  virtual void set_label(const std::u16string& text) { (void)text; }
   // Lets pending window events run (repaint, the STOP button). Called at the end of every call.
   virtual void process_events() {}
 };
@@ -82,6 +88,11 @@ class ProgressBar {
   // holds locked) and lets pending events run, so that STOP is seen.
   void show_Waiting(const std::u16string& text);
 
+  // Names what the run is doing from now on (empty: nothing named) and lets pending events run;
+  // -2 clears it.
+  void set_Label(const std::u16string& text);
+  const std::u16string& label() const { return label_; }
+
   std::int32_t total() const { return total_; }
   std::int32_t step() const { return step_; }
   bool mark(int index) const { return marks_[static_cast<std::size_t>(index)]; }
@@ -95,6 +106,7 @@ class ProgressBar {
   std::int32_t total_ = 0;
   std::int32_t step_ = 0;
   std::array<bool, kSteps + 1> marks_{};
+  std::u16string label_;
 };
 
 }  // namespace kel

@@ -20,6 +20,7 @@
 #include "jcode/utf8.h"
 #include "legacy/legacy_file.h"
 #include "legacy/migration.h"
+#include "search/index_build.h"
 
 namespace kel::datafiles {
 
@@ -160,8 +161,10 @@ int DataFiles::open_LegacyFile(const std::u16string& path) {
   };
   // No is the default: a person who does not answer (or a tool without one) converts nothing.
   if (ui_.question(legacy::convert_question(path, target_path), Answer::No) != Answer::Yes) return not_converted();
+  legacy::MigrationHooks hooks = conversion_hooks;
+  if (!hooks.prepare_file) hooks.prepare_file = [this](const fs::path& converted) { build_Index(converted); };
   const legacy::MigrationResult result =
-      legacy::migrate_legacy_file(source, target, to_fs_path(template_path()), conversion_hooks);
+      legacy::migrate_legacy_file(source, target, to_fs_path(template_path()), hooks);
   if (!result.succeeded) {
     if (result.stopped) return not_converted();
     ui_.message(legacy::convert_failed_message(result.error));
@@ -384,7 +387,21 @@ std::optional<std::int64_t> backup_records(const fs::path& backup) {
   return count_rows(backup, "ログ");
 }
 
+// What the panel says during each step of the engine's work.
+std::u16string compaction_step_label(std::u16string_view step) {
+  if (step == u"検査") return u"データを検査しています";
+  if (step == u"圧縮") return u"データを圧縮しています";
+  if (step == u"修復") return u"データを修復しています";
+  return std::u16string(step);
+}
+
 }  // namespace
+
+bool DataFiles::build_Index(const fs::path& file) {
+  NullProgressView no_view;
+  ProgressBar no_panel(no_view);
+  return search::build_IndexOfFile(progress_bar != nullptr ? *progress_bar : no_panel, file);
+}
 
 bool DataFiles::may_Replace_Backup(const fs::path& data, const fs::path& backup, std::int64_t new_records) {
   std::error_code ec;
@@ -415,6 +432,26 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
   close_DataFile();
   open_DataFile(scratch);
 
+  // The panel shows each step of the run under its label.
+  NullProgressView no_view;
+  ProgressBar no_panel(no_view);
+  ProgressBar& frm = progress_bar != nullptr ? *progress_bar : no_panel;
+  bool panel_shown = false;
+  std::u16string step_shown;
+  stopFlag.store(0);
+  const ProgressHook steps = [&](std::u16string_view step, int percent) {
+    if (!panel_shown) {
+      frm.dsp_ProgressBar(ProgressBar::kStart, 100);
+      panel_shown = true;
+    }
+    if (step != step_shown) {
+      step_shown = step;
+      frm.set_Label(compaction_step_label(step));
+    }
+    frm.dsp_ProgressBar(percent, 0);
+    if (progress) progress(step, percent);
+  };
+
   const std::u16string data = recent[recent.currentRecent];
   const std::u16string base = without_extension(data);
   const fs::path data_path = to_fs_path(data);
@@ -434,15 +471,23 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
       work_folder = pattern;
       const fs::path new_path = work_folder / "rebuilt.mdb";
       if (mode == 1) {
-        const RepairOutcome repair = repair_database(hold, to_fs_path(template_path()), new_path, progress);
+        const RepairOutcome repair = repair_database(hold, to_fs_path(template_path()), new_path, steps);
         result.was_damaged = repair.damaged;
         result.rows_salvaged = repair.rows_salvaged;
         result.tables_unreadable = repair.tables_unreadable;
         result.records_saved = repair.records_saved;
         result.records_unreadable = repair.records_unreadable;
       } else {
-        compact_database(hold, new_path, progress);
+        compact_database(hold, new_path, steps);
         result.records_saved = count_rows(new_path, "ログ").value_or(0);
+      }
+      // The file swapped in has the word index, so that no search has to build it first. The
+      // engine's step cannot be stopped; STOP pressed during it leaves the index to the next search.
+      if (stopFlag.load() != 0) {
+        stopFlag.store(0);
+        result.index_stopped = true;
+      } else {
+        result.index_stopped = !search::build_IndexOfFile(frm, new_path);
       }
       if (!may_Replace_Backup(data_path, backup_path, result.records_saved)) {
         result.backup_kept = true;
@@ -467,6 +512,7 @@ CompactionResult DataFiles::compact_DataFile(int mode, const ProgressHook& progr
     std::error_code ec;
     fs::remove_all(work_folder, ec);
   }
+  if (panel_shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
   if (!result.succeeded)
     ui_.message(compaction_failed_message(result.error));
   else if (mode == 1)

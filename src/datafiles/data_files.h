@@ -15,6 +15,7 @@
 
 #include "app/app_settings.h"
 #include "app/program_home.h"
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db/file_swap.h"
@@ -44,6 +45,8 @@ struct CompactionResult {
   std::int64_t records_saved = 0;       // records ("ログ") in the rebuilt file
   std::int64_t records_unreadable = 0;  // records an index names that could not be read
   bool backup_kept = false;             // the person kept a backup holding more records
+  bool index_stopped = false;           // STOP ended the word index's step: the rebuilt file holds
+                                        // the part built, the next search builds the rest
   std::u16string error;                 // why it stopped (after "処理を中断します。")
 };
 
@@ -79,6 +82,10 @@ class DataFiles {
   // (before it is opened; the tree gains a node).
   legacy::MigrationHooks conversion_hooks;
   std::function<void(const std::u16string& path)> on_converted;
+  // The progress panel of the runs that show it themselves: compaction and repair (a label per
+  // step), and the search's word index that they and the legacy conversion build in the new file.
+  // None: nothing is shown.
+  ProgressBar* progress_bar = nullptr;
   // Called at the end of a compaction: clear the search conditions as "検索条件クリアー(&C)" does.
   std::function<void()> on_clear_search;
 
@@ -130,6 +137,10 @@ class DataFiles {
   // rebuilt file is made in a fresh work folder beside the data file; the previous file becomes
   // base & ".BAK" (a backup holding more records is replaced only when the person agrees) and the
   // rebuilt one takes the data file's name in one rename. One run at a time per folder.
+  // Before the swap the search's word index is built in the rebuilt file (search/index_build.h),
+  // so that the file swapped in has a current one; STOP during that step keeps the rebuilt file
+  // with the part of the index built (the next search builds the rest). The panel (progress_bar)
+  // shows every step with its label and is hidden at the end.
   CompactionResult compact_DataFile(int mode, const ProgressHook& progress = {});
   // Called after each step of the swap (tests interrupt it there).
   db::SwapHook on_swap_step;
@@ -138,6 +149,9 @@ class DataFiles {
   void set_caption(const std::u16string& path);
   int open_LegacyFile(const std::u16string& path);
   std::u16string data_folder() const;
+  // The search's word index built in a new data file (progress_bar shows it); false when STOP
+  // ended it. Throws db::DbError.
+  bool build_Index(const std::filesystem::path& file);
   bool may_Replace_Backup(const std::filesystem::path& data, const std::filesystem::path& backup,
                           std::int64_t new_records);
 

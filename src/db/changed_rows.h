@@ -17,8 +17,9 @@ struct TableInfo;
 inline constexpr const char* kChangedRowsTable = "kel_search_dirty";
 
 // Tables whose names start so hold what the search derives from the records (its word index and
-// this list). Compaction and repair leave them out; the next search builds them anew from the
-// records, so changes made to the file from outside the program are taken in there.
+// this list). Compaction and repair leave them out; the index is built anew from the records of
+// the new file (by the layer that runs the compaction, or at the next search), so changes made to
+// the file from outside the program are taken in there.
 inline constexpr std::string_view kDerivedTablePrefix = "kel_search_";
 bool is_DerivedTable(std::string_view name);
 

@@ -302,6 +302,7 @@ MigrationResult migrate_legacy_file(const fs::path& legacy, const fs::path& targ
       }
       db.close();
     }
+    if (hooks.prepare_file) hooks.prepare_file(scratch);
     // Counts of the tables kept from the template.
     for (TableCount& count : result.tables) {
       if (!count.from_template) continue;

@@ -33,9 +33,13 @@ std::filesystem::path converted_path(const std::filesystem::path& legacy);
 
 // How a run is shown and stopped: `progress` gets the progress protocol (-3 with the total number
 // of rows, after each row the number done, -4, -2); `stop_requested` is asked after each row.
+// `prepare_file` runs on the new file once every row is in it and it is closed, before it is
+// tested and takes the target's name (the search's word index is built there); it may show its
+// own step on the panel. Should it throw, the conversion fails and nothing is left.
 struct MigrationHooks {
   std::function<void(std::int32_t sw, std::int32_t leng)> progress;
   std::function<bool()> stop_requested;
+  std::function<void(const std::filesystem::path& file)> prepare_file;
 };
 
 struct TableCount {

@@ -1,8 +1,10 @@
 #include "search/folded_find.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "search/fold.h"
@@ -24,20 +26,47 @@ std::string utf8_of(std::uint32_t c) {
   return out;
 }
 
-// For each folded character, the characters that fold to it alone or with a mark after them.
-const std::vector<std::vector<char16_t>>& preimages() {
-  static const std::vector<std::vector<char16_t>> table = [] {
-    std::vector<std::vector<char16_t>> t(0x10000);
+// For each folded character, the characters that fold to it alone or with a mark after them, in
+// ascending order: one array of all of them with the start of each folded character's run (two
+// allocations, where a list per character made tens of thousands at every start of the program).
+class Preimages {
+ public:
+  Preimages() {
+    std::vector<std::array<char16_t, 3>> images(0x10000);  // the folded character, then the voiced forms
+    std::vector<std::uint32_t> count(0x10001, 0);
     for (std::uint32_t c = 0; c < 0x10000; ++c) {
       if (c >= 0xD800 && c < 0xE000) continue;
-      const char16_t ch = static_cast<char16_t>(c);
-      const char16_t f = fold_Char(ch);
-      t[f].push_back(ch);
+      const char16_t f = fold_Char(static_cast<char16_t>(c));
+      images[c] = {f, 0, 0};
+      ++count[f];
       for (int kind : {1, 2})
-        if (const char16_t v = fold_Voiced(f, kind); v != 0 && v != f) t[v].push_back(ch);
+        if (const char16_t v = fold_Voiced(f, kind); v != 0 && v != f) {
+          images[c][static_cast<std::size_t>(kind)] = v;
+          ++count[v];
+        }
     }
-    return t;
-  }();
+    start_.assign(0x10001, 0);
+    for (std::uint32_t f = 0; f < 0x10000; ++f) start_[f + 1] = start_[f] + count[f];
+    chars_.resize(start_[0x10000]);
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::uint32_t c = 0; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c < 0xE000) continue;
+      for (std::size_t k = 0; k < 3; ++k)
+        if (k == 0 || images[c][k] != 0) chars_[next[images[c][k]]++] = static_cast<char16_t>(c);
+    }
+  }
+
+  std::u16string_view of(char16_t folded) const {
+    return std::u16string_view(chars_.data() + start_[folded], start_[folded + 1u] - start_[folded]);
+  }
+
+ private:
+  std::vector<std::uint32_t> start_;
+  std::vector<char16_t> chars_;
+};
+
+const Preimages& preimages() {
+  static const Preimages table;
   return table;
 }
 
@@ -48,7 +77,7 @@ FoldedFinder::FoldedFinder(std::u16string_view folded_term) : term_(folded_term)
   const char16_t first = term_.front();
   if (first == 0xFFFD || (first >= 0xD800 && first < 0xE000)) return;
   int leads = 0;
-  const std::vector<char16_t>& starts = preimages()[first];
+  const std::u16string_view starts = preimages().of(first);
   for (char16_t c : starts) {
     starts_.set(c);
     const unsigned char lead = first_byte(c);

@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "search/fold.h"
+#include "search/index_build.h"
 #include "search/matcher.h"
 
 namespace kel::search {
@@ -104,11 +105,30 @@ int box_field(std::u16string_view name) {
   return -1;
 }
 
+// One read transaction around many look-ups: without it each look-up is a transaction of its own,
+// which takes and gives back the file's locks (system calls that cost more than the look-up).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(db::Connection& c) : db_(c.handle()) {
+    own_ = sqlite3_get_autocommit(db_) != 0 && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~ReadTransaction() {
+    if (own_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+  bool own_ = false;
+};
+
 // Reads the records `ids[first, last)` through `c` and adds the hits to `found`. `stop()` is asked
 // every few thousand records; false when it said stop.
 bool read_Range(db::Connection& c, const db::TableInfo& table, RecordMatcher& matcher, const std::int64_t* first,
                 const std::int64_t* last, IdList& found, const std::function<bool()>& stop) {
   const std::string columns = matcher.column_count() > 0 ? matcher.select_list() : std::string("rowid");
+  const ReadTransaction reading(c);  // ends after the statement was given back (reset)
   db::Statement one = c.prepare("SELECT " + columns + " FROM " + table.quoted_name + " WHERE rowid = ?1");
   std::size_t n = 0;
   for (const std::int64_t* id = first; id != last; ++id) {
@@ -193,27 +213,31 @@ bool keep_IndexCurrent(ProgressBar& frm, db::Database& data) {
     if (!state.present && count < index_Policy().min_records) return true;
     const std::int64_t pending = state.present ? max_id - state.indexed_to : max_id;
     if (pending <= 0) return true;
+    // A file without the index (or with one of an earlier layout) gets it built anew.
+    const IndexWork work = state.present ? IndexWork::Update : IndexWork::Rebuild;
+    if (pending >= kShownIndexWork) {
+      // Long enough to be seen: the panel with its own label, after the import's counts.
+      try {
+        run_IndexWork(frm, data, work);
+      } catch (...) {
+        frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+        throw;
+      }
+      frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
+      return true;
+    }
     stopFlag.store(0);
-    const bool shown = pending >= kShownIndexWork;
-    if (shown)
-      frm.dsp_ProgressBar(ProgressBar::kStart, static_cast<std::int32_t>(std::min<std::int64_t>(pending, INT32_MAX)));
-    const auto progress = [&](std::int64_t done) {
-      frm.dsp_ProgressBar(shown ? static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)) : 0, 0);
+    const auto progress = [&](std::int64_t) {
+      frm.dsp_ProgressBar(0, 0);
       if (stopFlag.load() == 0) return true;
       stopFlag.store(0);
       return false;
     };
-    try {
-      if (state.present) {
-        update_Index(data, progress, index_Policy().block);
-      } else {
-        rebuild_Index(data, progress, index_Policy().block);  // also drops what an older layout left
-      }
-    } catch (...) {
-      if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
-      throw;
+    if (work == IndexWork::Update) {
+      update_Index(data, progress, index_Policy().block);
+    } else {
+      rebuild_Index(data, progress, index_Policy().block);
     }
-    if (shown) frm.dsp_ProgressBar(ProgressBar::kEnd, 0);
     return true;
   } catch (const db::DbError&) {
     return false;
@@ -297,6 +321,9 @@ std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyo
   IdList hits = subtract(definite, dirty);
   IdList to_read = subtract(subtract(candidate, definite), dirty);
   to_read = unite(to_read, dirty);
+  // Most records to be read one by one, by one thread: reading them all in order is faster.
+  const std::int64_t reads = static_cast<std::int64_t>(to_read.size()) + (max_id - state.indexed_to);
+  if (static_cast<std::int64_t>(to_read.size()) < policy.two_threads_from && reads * 2 > count) return std::nullopt;
 
   RecordMatcher matcher(*table, jyouken, setsw, chk_and, chk_or, fold);
   {

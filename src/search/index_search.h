@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "db/database.h"
 #include "core/progress.h"
+#include "db/database.h"
 #include "search/conditions.h"
 #include "search/word_index.h"
 
@@ -19,9 +19,12 @@ namespace kel::search {
 
 // When the index is used: data files of at least `min_records` records; the index is brought up
 // to date first when more than `tail_limit` records lie beyond it (or more than that many, and a
-// twentieth of all, were changed since it was built).
+// twentieth of all, were changed since it was built). Below `min_records` reading every record
+// takes a few milliseconds, about what the index saves (measured on the shared corpus of real
+// mails). A search whose candidates, read by one thread, are more than half of the records reads
+// every record in order instead: looking each one up costs more than the records it skips.
 struct IndexPolicy {
-  std::int64_t min_records = 20000;
+  std::int64_t min_records = 2000;
   std::int64_t tail_limit = 20000;
   std::int64_t block = kIndexBlock;  // records per generation
   // Records to read whole from which two threads read them.
@@ -45,7 +48,8 @@ using EventHook = std::function<bool()>;
 // Brings the index up to date first when it is missing or too far behind (many records added or
 // changed since). The sorted ids of the hits; nullopt when the index cannot narrow the search
 // (a term with no character the index holds, a field it does not hold, a data file it cannot be
-// written to) or STOP was pressed (`*stopped` set).
+// written to, candidates that are most of the records: see IndexPolicy) or STOP was pressed
+// (`*stopped` set).
 std::optional<IdList> find_IndexedHits(db::Database& data, const Conditions& jyouken, std::size_t setsw, int chk_and,
                                        int chk_or, bool fold, const EventHook& events, bool* stopped);
 

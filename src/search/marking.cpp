@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "db/connection.h"
+#include "db/db_error.h"
+#include "search/index_build.h"
 #include "search/index_search.h"
 #include "search/matcher.h"
 
@@ -24,13 +26,15 @@ class RelaxedSync {
     if (relaxed_) {
       c_.exec("PRAGMA synchronous=NORMAL");
       c_.exec("PRAGMA wal_autocheckpoint=0");
+      changes_before_ = sqlite3_total_changes64(c_.handle());
     }
   }
   ~RelaxedSync() {
     if (!relaxed_) return;
     sqlite3_exec(c_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(c_.handle(), "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
-    c_.checkpoint_in_background();
+    // A pass that changed no mark left nothing in the journal to copy.
+    if (sqlite3_total_changes64(c_.handle()) != changes_before_) c_.checkpoint_in_background();
   }
   RelaxedSync(const RelaxedSync&) = delete;
   RelaxedSync& operator=(const RelaxedSync&) = delete;
@@ -38,6 +42,7 @@ class RelaxedSync {
  private:
   db::Connection& c_;
   bool relaxed_ = false;
+  sqlite3_int64 changes_before_ = 0;
 };
 
 // Writes the marks that differ from `hits` (sorted ids) in id order, in blocks between which the
@@ -136,6 +141,29 @@ MarkCounts mark_Hits(ProgressBar& frm, db::Database& data, const Conditions& jyo
   const auto seconds_since = [](std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
   };
+  // An index that is missing or far behind is built first, with the panel showing that step (it
+  // may take a while on a large file); then the panel is the search's again.
+  const IndexWork work = index_WorkBeforeSearch(data, jyouken, setsw, chk_and, chk_or);
+  if (work != IndexWork::None) {
+    const std::int32_t total = frm.total();
+    bool built = true;
+    try {
+      built = run_IndexWork(frm, data, work);
+    } catch (const db::DbError&) {
+      // A file that cannot take the index is read record by record.
+      frm.dsp_ProgressBar(ProgressBar::kStart, total);
+      frm.set_Label(u"");
+      return scan_Marks(frm, data, jyouken, setsw, chk_and, chk_or, fold);
+    }
+    frm.dsp_ProgressBar(ProgressBar::kStart, total);
+    frm.set_Label(u"");
+    if (!built) {
+      // STOP while the index was built: no mark is written; the blocks built stay for the next search.
+      MarkCounts counts;
+      counts.stopped = true;
+      return counts;
+    }
+  }
   const auto hits = find_IndexedHits(
       data, jyouken, setsw, chk_and, chk_or, fold,
       [&] {

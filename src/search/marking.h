@@ -15,11 +15,14 @@
 // (`scan_Marks`). Both give the same marks.
 //
 // Progress: dsp_ProgressBar(position, 0) after each block of records (the scan) or of marks written
-// (the index), (-1, 0) at the end; (0, 0) lets events run while the index is read or built (the
-// caller starts and ends the panel). STOP: stopFlag is cleared when the pass starts; when it is seen
-// set after a block, the marks of the records before that point are stored, the flag is cleared
-// and the pass ends (STOP while the index is read ends it before any mark was written). The marks
-// are written in one transaction (the caller's, when one is open).
+// (the index), (-1, 0) at the end; (0, 0) lets events run while the index is read (the caller
+// starts and ends the panel). An index that must be built or brought up to date first is a step of
+// its own (search/index_build.h): the panel starts again with the records to index and the label
+// kIndexBuildLabel or kIndexUpdateLabel, moves after each block, and then starts again with the
+// caller's total and no label. STOP during that step ends the pass before any mark is written. STOP: stopFlag is
+// cleared when the pass starts; when it is seen set after a block, the marks of the records before that point are
+// stored, the flag is cleared and the pass ends (STOP while the index is read ends it before any mark was written). The
+// marks are written in one transaction (the caller's, when one is open).
 //
 // Throws db::DbError when the data file cannot be read or written (the marks written so far are
 // rolled back with the pass's own transaction).
@@ -27,8 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "db/database.h"
 #include "core/progress.h"
+#include "db/database.h"
 #include "search/conditions.h"
 
 namespace kel::search {

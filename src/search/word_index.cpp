@@ -1,6 +1,15 @@
 #include "search/word_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "db/changed_rows.h"
 #include "db/connection.h"
@@ -192,9 +201,13 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
   }
 }
 
-// Builds generation `gen` over the ids in (first, last].
-void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, std::int64_t last) {
-  db::Connection& c = *data.connection();
+// Records read between two calls of `within` while a generation is built.
+constexpr std::int64_t kRecordsBetweenEvents = 1024;
+
+// Reads the records with ids in (first, last] through `c` into `postings`. `within(id)` is called
+// every thousand or so records read (the panel moves and events run during a long block).
+void collect_generation(db::Connection& c, std::int64_t first, std::int64_t last, GenerationPostings& postings,
+                        const std::function<void(std::int64_t)>& within) {
   const auto table = c.table(u"ログ");
   std::vector<int> fields;
   std::string sql = "SELECT rowid";
@@ -206,27 +219,30 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
   }
   sql += " FROM " + table->quoted_name + " WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid";
 
-  GenerationPostings postings;
-  {
-    db::Statement s = c.prepare(sql);
-    s.bind_int64(1, first);
-    s.bind_int64(2, last);
-    std::u16string text, shown;
-    while (s.step()) {
-      const std::int64_t id = s.column_int64(0);
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const db::FieldInfo& info = table->schema.fields[fields[i]];
-        if (!field_text(s, static_cast<int>(i) + 1, info, text, shown)) continue;
-        const int field = static_cast<int>(i);
-        for (std::size_t k = 0; k < text.size(); ++k) {
-          postings.add_unigram(field, text[k], id);
-          if (k + 1 < text.size()) postings.add_bigram(field, text[k], text[k + 1], id);
-        }
-        add_stored_characters(s, static_cast<int>(i) + 1, info, shown, field, id, postings);
+  db::Statement s = c.prepare(sql);
+  s.bind_int64(1, first);
+  s.bind_int64(2, last);
+  std::u16string text, shown;
+  std::int64_t read = 0;
+  while (s.step()) {
+    const std::int64_t id = s.column_int64(0);
+    if (within && ++read % kRecordsBetweenEvents == 0) within(id);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const db::FieldInfo& info = table->schema.fields[fields[i]];
+      if (!field_text(s, static_cast<int>(i) + 1, info, text, shown)) continue;
+      const int field = static_cast<int>(i);
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        postings.add_unigram(field, text[k], id);
+        if (k + 1 < text.size()) postings.add_bigram(field, text[k], text[k + 1], id);
       }
+      add_stored_characters(s, static_cast<int>(i) + 1, info, shown, field, id, postings);
     }
   }
+}
 
+// Writes generation `gen` over the ids in (first, last] (in the caller's transaction).
+void write_generation(db::Connection& c, std::int64_t gen, std::int64_t first, std::int64_t last,
+                      const GenerationPostings& postings) {
   db::Statement insert = c.prepare("INSERT INTO kel_search_grams3 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
@@ -241,6 +257,121 @@ void build_generation(db::Database& data, std::int64_t gen, std::int64_t first, 
   state.bind_int64(2, first);
   state.bind_int64(3, last);
   state.run();
+}
+
+// The blocks of one update, read by threads of their own (each over a read-only connection of its
+// own: a connection stays in one thread) a few blocks ahead of the one written, and written in
+// order by the caller's thread, which alone shows the progress.
+class ParallelBlocks {
+ public:
+  struct Block {
+    std::int64_t gen, first, last;
+  };
+
+  // `threads` readers over the file at `path`; at most `threads` + 1 blocks are held at a time.
+  ParallelBlocks(std::filesystem::path path, std::vector<Block> blocks, unsigned threads)
+      : path_(std::move(path)), blocks_(std::move(blocks)), results_(blocks_.size()), ahead_(threads + 1) {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { read_blocks(); });
+  }
+  ~ParallelBlocks() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cancel_ = true;
+    }
+    changed_.notify_all();
+    // Readers in the middle of a block give it up at their next look (every thousand records).
+    for (std::thread& t : workers_) t.join();
+  }
+  ParallelBlocks(const ParallelBlocks&) = delete;
+  ParallelBlocks& operator=(const ParallelBlocks&) = delete;
+
+  // The postings of block `i` (taken in order), or null when no reader could give them (the
+  // caller reads that block itself). `waiting()` is called every few milliseconds meanwhile.
+  std::unique_ptr<GenerationPostings> take(std::size_t i, const std::function<void()>& waiting) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taken_ = i;
+    changed_.notify_all();
+    while (!results_[i].ready && !(readers_failed_ == workers_.size())) {
+      if (changed_.wait_for(lock, std::chrono::milliseconds(30)) == std::cv_status::timeout && waiting) {
+        lock.unlock();
+        waiting();
+        lock.lock();
+      }
+    }
+    std::unique_ptr<GenerationPostings> out = std::move(results_[i].postings);
+    taken_ = i + 1;
+    changed_.notify_all();
+    return out;
+  }
+
+ private:
+  struct Cancelled {};
+  struct Result {
+    bool ready = false;
+    std::unique_ptr<GenerationPostings> postings;  // null when ready: the reader failed
+  };
+
+  void read_blocks() {
+    try {
+      std::shared_ptr<db::Connection> own = db::Connection::open(path_, true);
+      while (true) {
+        std::size_t i;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [&] { return cancel_ || next_ >= blocks_.size() || next_ < taken_ + ahead_; });
+          if (cancel_ || next_ >= blocks_.size()) return;
+          i = next_++;
+        }
+        auto postings = std::make_unique<GenerationPostings>();
+        bool ok = true;
+        try {
+          collect_generation(*own, blocks_[i].first, blocks_[i].last, *postings, [this](std::int64_t) {
+            if (cancel_) throw Cancelled{};
+          });
+        } catch (const Cancelled&) {
+          return;
+        } catch (...) {
+          ok = false;
+        }
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          results_[i].ready = true;
+          if (ok) results_[i].postings = std::move(postings);
+        }
+        changed_.notify_all();
+        if (!ok) throw std::runtime_error("block not read");
+      }
+    } catch (...) {
+      // The caller reads what this thread would have read.
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++readers_failed_;
+      for (std::size_t i = next_; i < blocks_.size(); ++i) results_[i].ready = readers_failed_ == workers_.size();
+      changed_.notify_all();
+    }
+  }
+
+  std::filesystem::path path_;
+  std::vector<Block> blocks_;
+  std::vector<Result> results_;
+  std::size_t ahead_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;   // the next block a reader takes
+  std::size_t taken_ = 0;  // the block the writer waits for or took last
+  std::size_t readers_failed_ = 0;
+  std::atomic<bool> cancel_{false};
+};
+
+// Readers for an update of `blocks` blocks: none (the caller's thread reads) inside a transaction
+// (its changes are seen by its own connection only), for a file without a path, on one core, or
+// for a single block.
+unsigned reader_threads(db::Database& data, std::size_t blocks) {
+  db::Connection& c = *data.connection();
+  if (data.in_transaction() || c.path().empty() || blocks < 2) return 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2) return 0;
+  return static_cast<unsigned>(std::min<std::size_t>({cores - 1, kIndexReaders, blocks}));
 }
 
 struct Generation {
@@ -305,6 +436,30 @@ IndexState read_IndexState(db::Connection& c) {
   return state;
 }
 
+// Where update_Index starts reading: after the last generation, or at the first of the small
+// generations at the end that it merges with the new records.
+std::int64_t update_Start(const std::vector<Generation>& gens, std::int64_t block) {
+  std::size_t small = 0;
+  while (small < gens.size() && gens[gens.size() - 1 - small].last_id - gens[gens.size() - 1 - small].first_id < block)
+    ++small;
+  if (small >= kSmallGenerations) return gens[gens.size() - small].first_id;
+  return gens.empty() ? 0 : gens.back().last_id;
+}
+
+std::int64_t update_Work(db::Connection& c, std::int64_t block) {
+  block = std::clamp<std::int64_t>(block, 1, kIndexBlock);
+  std::int64_t max_id = 0;
+  {
+    db::Statement s = c.prepare("SELECT coalesce(max(rowid), 0) FROM " + c.table(u"ログ")->quoted_name);
+    if (s.step()) max_id = s.column_int64(0);
+  }
+  if (!read_IndexState(c).present) return max_id;
+  const std::vector<Generation> gens = read_Generations(c);
+  // Nothing new: nothing is read, the small generations are merged only along with new records.
+  if (!gens.empty() && gens.back().last_id >= max_id) return 0;
+  return max_id - update_Start(gens, block);
+}
+
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress, std::int64_t block) {
   db::Connection& c = *data.connection();
   block = std::clamp<std::int64_t>(block, 1, kIndexBlock);
@@ -339,19 +494,36 @@ void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& p
     gen = gens[gens.size() - small].gen - 1;
   }
 
+  // Blocks of ids (records may be missing in between; ids are counted, not records).
+  std::vector<ParallelBlocks::Block> blocks;
+  for (std::int64_t at = from; at < max_id; at += block) blocks.push_back({++gen, at, std::min(max_id, at + block)});
+  const unsigned threads = reader_threads(data, blocks.size());
+  std::optional<ParallelBlocks> readers;
+  if (threads > 0) readers.emplace(c.path(), blocks, threads);
+
   std::int64_t done = 0;
-  while (from < max_id) {
-    // A block of ids (records may be missing in between; ids are counted, not records).
-    const std::int64_t to = std::min(max_id, from + block);
+  bool stop = false;
+  for (std::size_t i = 0; i < blocks.size() && !stop; ++i) {
+    const ParallelBlocks::Block& b = blocks[i];
+    // While a block is read the progress is shown too; a stop asked for then ends the build once
+    // the block is written.
+    const auto within = [&](std::int64_t id) {
+      if (progress && !progress(done + std::max<std::int64_t>(0, id - b.first))) stop = true;
+    };
+    std::unique_ptr<GenerationPostings> postings;
+    if (readers) postings = readers->take(i, [&] { within(b.first); });
+    if (!postings) {
+      postings = std::make_unique<GenerationPostings>();
+      collect_generation(c, b.first, b.last, *postings, progress ? within : std::function<void(std::int64_t)>{});
+    }
     {
       db::Transaction t(data);
-      build_generation(data, ++gen, from, to);
+      write_generation(c, b.gen, b.first, b.last, *postings);
       t.commit();
     }
     c.note_change();
-    done += to - from;
-    from = to;
-    if (progress && !progress(done)) break;
+    done += b.last - b.first;
+    if (stop || (progress && !progress(done))) break;
   }
 }
 

@@ -14,9 +14,13 @@
 //
 // Records above the last generation's last_id (added since) and the records in kel_search_dirty
 // are not answered by the index: the search reads them. Generations are built in blocks of
-// records, so that building needs little memory; new generations are added for new records (the
+// records, so that building needs little memory (a few threads read the blocks ahead of the one
+// written, each over a read-only connection of its own); new generations are added for new records (the
 // import adds them as it stores mails, keep_IndexCurrent); many small generations at the end are
-// merged into one. Compaction and repair drop the tables; the next search builds them again.
+// merged into one. The engine's compaction and repair (db/compaction.h) leave the tables out; the
+// data-file runs around them build the index in the new file before it is swapped in, as the
+// legacy conversion does (search/index_build.h); a file that still lacks it gets it at its first
+// search.
 //
 // The name of the grams table carries the layout and the folding it was built with
 // (kel_search_postings: no stored characters; kel_search_grams: folding without the twins and the
@@ -58,14 +62,20 @@ IndexState read_IndexState(db::Connection& connection);
 
 // Records per generation while building.
 inline constexpr std::int64_t kIndexBlock = 10000;
+// Threads that read the records of the blocks ahead of the one written (when the file allows it).
+inline constexpr std::size_t kIndexReaders = 4;
 // Small generations at the end that the next update merges with the new records.
 inline constexpr std::size_t kSmallGenerations = 8;
 
 // Creates the tables when missing and indexes the records above `indexed_to` in generations of
-// kIndexBlock records. `progress(records done)` is called after each block; it returns false to
-// stop (the generations written stay). Runs in its own transactions.
+// kIndexBlock records. `progress(records done)` is called after each block and every thousand or so
+// records within one; it returns false to stop: the block being built is finished and written,
+// and no other is begun (the generations written stay). Runs in its own transactions.
 void update_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},
                   std::int64_t block = kIndexBlock);
+
+// The number of record ids update_Index would read now (its `progress` counts up to it).
+std::int64_t update_Work(db::Connection& connection, std::int64_t block = kIndexBlock);
 
 // Drops the index and builds it anew from every record.
 void rebuild_Index(db::Database& data, const std::function<bool(std::int64_t)>& progress = {},

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "cli_run.h"
+#include "search/index_search.h"
+#include "search/word_index.h"
 
 namespace kel::cli::test {
 namespace {
@@ -136,6 +138,37 @@ TEST(CompactCli, ABackupWithMoreRecordsIsReplacedOnlyWithForce) {
   EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
   EXPECT_EQ(rows_of(home / "Kel.BAK"), 3);
   EXPECT_EQ(rows_of(file), 3);
+}
+
+// A file large enough for the search's word index gets it from the compaction (the rows were
+// written with nothing but SQLite, so the file had none); the search that follows uses it as it
+// is and finds what reading every record finds.
+TEST(CompactCli, LeavesACurrentSearchIndex) {
+  CliHome home;
+  const fs::path file = copy_template(home / "data" / "Kel.mdb");
+  const std::int64_t rows = search::IndexPolicy{}.min_records + 10;
+  add_rows(file, static_cast<int>(rows));
+  const CliResult r = home.run({"compact", file.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  {
+    Database db = Database::open(file, OpenOptions{.read_only = true});
+    const search::IndexState state = search::read_IndexState(*db.connection());
+    EXPECT_TRUE(state.present);
+    EXPECT_EQ(state.indexed_to, rows);
+    EXPECT_EQ(state.dirty, 0);
+  }
+  const auto size_after_compaction = fs::file_size(file);
+  // 件名 '件名 ' || i: the subjects holding "77" (77, 177, 770..779, 877, 977, 1077, ...).
+  std::int64_t expected = 0;
+  for (std::int64_t i = 1; i <= rows; ++i) expected += std::to_string(i).find("77") != std::string::npos ? 1 : 0;
+  const CliResult found = home.run({"search", "--data", file.string(), "--and", "件名=77"});
+  ASSERT_EQ(found.status, 0) << found.out << found.err;
+  EXPECT_EQ(found.out, std::to_string(expected) + "\n");
+  {
+    Database db = Database::open(file, OpenOptions{.read_only = true});
+    EXPECT_EQ(search::read_IndexState(*db.connection()).generations, 1);  // not built again
+  }
+  EXPECT_LE(fs::file_size(file), size_after_compaction + 64 * 1024);  // the marks only
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "core/progress.h"
-#include "recording_progress_view.h"
 #include "jcode/utf8.h"
+#include "recording_progress_view.h"
 
 namespace kel {
 namespace {
@@ -27,8 +27,8 @@ struct FakeClock {
 TEST(Progress, HalfEvenDivision) {
   struct Case {
     std::int64_t a, b, q;
-  } cases[] = {{0, 20, 0},  {5, 20, 0},  {10, 20, 0}, {11, 20, 1}, {30, 20, 2}, {50, 20, 2},
-               {70, 20, 4}, {90, 20, 4}, {100, 20, 5}, {7, 2, 4},  {5, 2, 2},   {3, 5, 1}, {2, 5, 0}};
+  } cases[] = {{0, 20, 0},  {5, 20, 0},   {10, 20, 0}, {11, 20, 1}, {30, 20, 2}, {50, 20, 2}, {70, 20, 4},
+               {90, 20, 4}, {100, 20, 5}, {7, 2, 4},   {5, 2, 2},   {3, 5, 1},   {2, 5, 0}};
   for (const Case& c : cases) EXPECT_EQ(divide_HalfEven(c.a, c.b), c.q) << c.a << "/" << c.b;
 }
 
@@ -150,6 +150,37 @@ TEST(Progress, ANewStartClearsTheMarks) {
   view.calls.clear();
   bar.dsp_ProgressBar(50, 0);
   EXPECT_EQ(view.values(), std::vector<std::int64_t>{50});
+}
+
+// A label names the run's step: set once per change, it stays over starts and progress, and the
+// end clears it before the panel is hidden.
+TEST(Progress, ALabelStaysUntilAnotherOrTheEnd) {
+  RecordingView view;
+  ProgressBar bar(view);
+  bar.dsp_ProgressBar(ProgressBar::kStart, 10);
+  bar.set_Label(u"検索用の索引を作成しています");
+  bar.set_Label(u"検索用の索引を作成しています");  // the same: not set again
+  bar.dsp_ProgressBar(5);
+  bar.dsp_ProgressBar(ProgressBar::kStart, 20);
+  EXPECT_EQ(bar.label(), u"検索用の索引を作成しています");
+  bar.set_Label(u"データを圧縮しています");
+  bar.dsp_ProgressBar(ProgressBar::kEnd);
+  EXPECT_EQ(bar.label(), u"");
+  std::string kinds;
+  std::vector<std::u16string> labels;
+  for (const RecordingView::Call& c : view.calls) {
+    if (c.kind == 'E') continue;
+    kinds += c.kind;
+    if (c.kind == 'L') labels.push_back(c.text);
+  }
+  EXPECT_EQ(kinds, "SVLTVSVLTVLH");
+  EXPECT_EQ(labels, (std::vector<std::u16string>{u"検索用の索引を作成しています", u"データを圧縮しています", u""}));
+  // A run without a label never sets one.
+  RecordingView plain;
+  ProgressBar other(plain);
+  other.dsp_ProgressBar(ProgressBar::kStart, 10);
+  other.dsp_ProgressBar(ProgressBar::kEnd);
+  for (const RecordingView::Call& c : plain.calls) EXPECT_NE(c.kind, 'L');
 }
 
 }  // namespace

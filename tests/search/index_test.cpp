@@ -7,9 +7,11 @@
 
 #include <random>
 
+#include "db/changed_rows.h"
 #include "db/compaction.h"
 #include "db/connection.h"
 #include "jcode/utf8.h"
+#include "search/index_build.h"
 #include "search/index_search.h"
 #include "search/marking.h"
 #include "search/run_search.h"
@@ -79,6 +81,16 @@ class IndexTest : public SearchTest {
       ASSERT_EQ(marks(), expected) << "round " << round;
       ASSERT_EQ(counts.hits, std::count(expected.begin(), expected.end(), 1)) << "round " << round;
     }
+  }
+
+  // One search in both modes and both case choices, checked against the plain scan.
+  void check_random_searches_of(const BoxTexts& boxes) {
+    for (Mode mode : {Mode::And, Mode::Or})
+      for (bool case_sensitive : {false, true}) {
+        const Conditions conditions = collect_Conditions(boxes, mode);
+        mark(boxes, mode, case_sensitive);
+        ASSERT_EQ(marks(), plain_scan(data_, conditions, mode == Mode::And, !case_sensitive));
+      }
   }
 
   IndexPolicy saved_;
@@ -253,6 +265,27 @@ TEST_F(IndexTest, ImportsKeepTheIndexCurrentInFewGenerations) {
   check_random_searches(random, 60);
 }
 
+// What update_Index will read (the total its panel shows) is what it reads, also when it merges
+// the small generations at the end with the new records.
+TEST_F(IndexTest, TheWorkAheadIsWhatTheUpdateReads) {
+  std::mt19937 random(6);
+  bool merged = false;
+  for (int import = 0; import < 14; ++import) {
+    std::vector<Mail> mails;
+    for (int i = 0; i < 3 + import % 2; ++i) mails.push_back(random_mail(random));
+    add(mails);
+    const int generations_before = read_IndexState(*data_.connection()).generations;
+    const std::int64_t ahead = update_Work(*data_.connection(), 37);
+    std::int64_t done = 0;
+    update_Index(
+        data_, [&](std::int64_t n) { return (done = n), true; }, 37);
+    EXPECT_EQ(done, ahead) << "import " << import;
+    EXPECT_EQ(update_Work(*data_.connection(), 37), 0);
+    if (read_IndexState(*data_.connection()).generations < generations_before) merged = true;
+  }
+  EXPECT_TRUE(merged);  // the case of the merge was met
+}
+
 // Below the size the search uses it for, a file without the index gets none; from there on the
 // import builds it, and STOP keeps what was built.
 TEST_F(IndexTest, ImportBuildsTheIndexOnceTheFileIsLargeEnough) {
@@ -277,6 +310,161 @@ TEST_F(IndexTest, ImportBuildsTheIndexOnceTheFileIsLargeEnough) {
   EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);
   index_Policy() = {0, 40, 37};
   check_random_searches(random, 40);
+}
+
+// A file without the index gets it at its first search, as a step of its own on the panel: the
+// panel starts again with the records to index under the label, moves after each block, and then
+// is the search's again. STOP during that step writes no mark and keeps whole blocks only.
+TEST_F(IndexTest, FirstSearchBuildsTheIndexWithAMovingLabelledPanel) {
+  std::mt19937 random(21);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 300; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  const std::vector<int> before = marks();
+
+  // STOP once the panel has moved twice: nothing is marked, two blocks of 37 records stay.
+  int moved = 0;
+  struct StopAfterTwoBlocks : ProgressView {
+    RecordingView& inner;
+    int& moved;
+    StopAfterTwoBlocks(RecordingView& v, int& m) : inner(v), moved(m) {}
+    void show_panel(std::int32_t total) override { inner.show_panel(total); }
+    void set_bar_value(std::int32_t value) override {
+      inner.set_bar_value(value);
+      if (!inner.labels.empty() && inner.labels.back() == kIndexBuildLabel && value > 0 && ++moved == 2)
+        stopFlag.store(1);
+    }
+    void set_time_text(const std::u16string& t) override { inner.set_time_text(t); }
+    void set_label(const std::u16string& t) override { inner.set_label(t); }
+    void hide_panel() override { inner.hide_panel(); }
+  } stopping(view_, moved);
+  ProgressBar stopping_bar(stopping);
+  stopping_bar.dsp_ProgressBar(ProgressBar::kStart, 300);
+  const Conditions some = collect_Conditions({u"", u"会"}, Mode::And);
+  const MarkCounts stopped = Kensaku(stopping_bar, data_, some, some.size(), -1, 0);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopFlag.load(), 0);
+  EXPECT_EQ(marks(), before);
+  IndexState state = read_IndexState(*data_.connection());
+  EXPECT_TRUE(state.present);
+  EXPECT_EQ(state.indexed_to, 74);
+  EXPECT_EQ(state.generations, 2);
+
+  // Built anew from nothing (an index dropped, as a copied file of an earlier version may lack it).
+  db::drop_DerivedTables(*data_.connection());
+  view_ = RecordingView{};
+  bar_.dsp_ProgressBar(ProgressBar::kStart, 300);
+  const Conditions conditions = collect_Conditions({u"", u"会"}, Mode::And);
+  const MarkCounts counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+  EXPECT_FALSE(counts.stopped);
+  EXPECT_EQ(marks(), plain_scan(data_, conditions, true, true));
+  EXPECT_EQ(view_.shown, (std::vector<std::int32_t>{300, 300, 300}));
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexBuildLabel), u""}));
+  // The bar moves with every block of 37 records (the last, 4 records, falls on the mark of 296).
+  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{37, 74, 111, 148, 185, 222, 259, 296}));
+  state = read_IndexState(*data_.connection());
+  EXPECT_EQ(state.indexed_to, 300);
+
+  // The next search finds it current: no step of its own.
+  view_ = RecordingView{};
+  bar_.dsp_ProgressBar(ProgressBar::kStart, 300);
+  mark({u"", u"議"}, Mode::Or, true);
+  EXPECT_TRUE(view_.labels.empty());
+  check_random_searches(random, 30);
+}
+
+// STOP during the index's step writes the block being built whole and begins no other, whether
+// the block is read by this thread (the panel moves inside it) or by the readers ahead.
+TEST_F(IndexTest, StopDuringABlockWritesThatBlockWhole) {
+  index_Policy() = {0, 40, 3000, 8};
+  std::vector<Mail> mails(5000);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 2 ? u"予定" : u"会議";
+  add(mails);
+  const std::vector<int> before = marks();
+  for (bool one_thread : {true, false}) {
+    SCOPED_TRACE(one_thread);
+    db::drop_DerivedTables(*data_.connection());
+    view_ = RecordingView{};
+    bar_.dsp_ProgressBar(ProgressBar::kStart, 5000);
+    view_.stop_at_event = view_.events + 2;  // the start, the label, then the first progress
+    const Conditions conditions = collect_Conditions({u"", u"会議"}, Mode::And);
+    MarkCounts counts;
+    if (one_thread) {
+      // Inside a transaction the blocks are read by this thread, which shows progress within them.
+      db::Transaction t(data_);
+      counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+      t.commit();
+      EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1024, 2048}));
+    } else {
+      counts = Kensaku(bar_, data_, conditions, conditions.size(), -1, 0);
+      for (std::int32_t v : view_.values_under(kIndexBuildLabel)) EXPECT_LE(v, 3000);
+    }
+    EXPECT_TRUE(counts.stopped);
+    EXPECT_EQ(stopFlag.load(), 0);
+    EXPECT_EQ(marks(), before);
+    const IndexState state = read_IndexState(*data_.connection());
+    EXPECT_EQ(state.indexed_to, 3000);
+    EXPECT_EQ(state.generations, 1);
+  }
+  check_random_searches_of({u"", u"会議"});
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 5000);
+}
+
+// The blocks read by the readers ahead give the index that this thread alone gives, row for row.
+TEST_F(IndexTest, ReadersAheadBuildTheSameIndex) {
+  std::mt19937 random(17);
+  std::vector<Mail> mails;
+  for (int i = 0; i < 500; ++i) mails.push_back(random_mail(random));
+  add(mails);
+  const auto rows = [&] {
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    db::Statement s = data_.connection()->prepare("SELECT key, ids FROM kel_search_grams3 ORDER BY key");
+    while (s.step()) out.emplace_back(s.column_int64(0), std::string(s.column_bytes(1)));
+    return out;
+  };
+  rebuild_Index(data_, {}, 37);  // readers ahead
+  const auto ahead = rows();
+  const IndexState parallel = read_IndexState(*data_.connection());
+  db::drop_DerivedTables(*data_.connection());
+  {
+    db::Transaction t(data_);  // one thread
+    update_Index(data_, {}, 37);
+    t.commit();
+  }
+  EXPECT_EQ(parallel.generations, 14);
+  EXPECT_EQ(read_IndexState(*data_.connection()).generations, 14);
+  EXPECT_FALSE(ahead.empty());
+  EXPECT_TRUE(rows() == ahead);
+}
+
+// After an import, index work long enough to be seen is a step of its own under its label, so
+// that it does not look like the import starting again; small work shows nothing.
+TEST_F(IndexTest, AnIndexStepAfterAnImportShowsItsOwnLabel) {
+  index_Policy() = {0, 40, 1000};
+  std::vector<Mail> mails(kShownIndexWork + 500);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 3 ? u"予定" : u"会議";
+  add(mails);
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_EQ(view_.shown, std::vector<std::int32_t>{static_cast<std::int32_t>(mails.size())});
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexBuildLabel), u""}));
+  EXPECT_EQ(view_.values_under(kIndexBuildLabel), (std::vector<std::int32_t>{1000, 2000, 3000, 4000, 5000, 5500}));
+  EXPECT_EQ(view_.hidden, 1);
+
+  add(mails);
+  view_ = RecordingView{};
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_EQ(view_.labels, (std::vector<std::u16string>{std::u16string(kIndexUpdateLabel), u""}));
+  EXPECT_EQ(view_.shown, std::vector<std::int32_t>{static_cast<std::int32_t>(mails.size())});
+  ASSERT_FALSE(view_.values_under(kIndexUpdateLabel).empty());
+  EXPECT_EQ(view_.values_under(kIndexUpdateLabel).back(), static_cast<std::int32_t>(mails.size()));
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, static_cast<std::int64_t>(2 * mails.size()));
+
+  add({mails[0]});
+  view_ = RecordingView{};
+  ASSERT_TRUE(keep_IndexCurrent(bar_, data_));
+  EXPECT_TRUE(view_.labels.empty());
+  EXPECT_TRUE(view_.shown.empty());
+  check_random_searches_of({u"", u"会議"});
 }
 
 TEST_F(IndexTest, StopWhileMarksAreWritten) {

@@ -26,14 +26,27 @@ class RecordingView : public ProgressView {
   std::vector<std::int32_t> shown;  // totals of show_panel
   int hidden = 0;
   int events = 0;
-  int stop_at_event = -1;  // presses STOP at this call of process_events
+  int stop_at_event = -1;              // presses STOP at this call of process_events
+  std::vector<std::u16string> labels;  // every label set, in order ("" when one was cleared)
+  // Bar values with the label that stood when they were set.
+  std::vector<std::pair<std::u16string, std::int32_t>> values;
 
   void show_panel(std::int32_t total) override { shown.push_back(total); }
-  void set_bar_value(std::int32_t) override {}
+  void set_bar_value(std::int32_t value) override {
+    values.emplace_back(labels.empty() ? std::u16string() : labels.back(), value);
+  }
   void set_time_text(const std::u16string&) override {}
+  void set_label(const std::u16string& text) override { labels.push_back(text); }
   void hide_panel() override { ++hidden; }
   void process_events() override {
     if (events++ == stop_at_event) stopFlag.store(1);
+  }
+  // The values set while `label` stood, leaving out the 0 of a start.
+  std::vector<std::int32_t> values_under(std::u16string_view label) const {
+    std::vector<std::int32_t> out;
+    for (const auto& [l, v] : values)
+      if (l == label && v > 0) out.push_back(v);
+    return out;
   }
 };
 

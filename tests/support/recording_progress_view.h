@@ -14,7 +14,7 @@ namespace kel::testing {
 class RecordingView : public ProgressView {
  public:
   struct Call {
-    char kind;  // 'S' show, 'V' value, 'T' text, 'H' hide, 'E' events
+    char kind;  // 'S' show, 'V' value, 'T' text, 'L' label, 'H' hide, 'E' events
     std::int64_t number = 0;
     std::u16string text;
   };
@@ -24,6 +24,7 @@ class RecordingView : public ProgressView {
   void show_panel(std::int32_t total) override { calls.push_back({'S', total, {}}); }
   void set_bar_value(std::int32_t value) override { calls.push_back({'V', value, {}}); }
   void set_time_text(const std::u16string& text) override { calls.push_back({'T', 0, text}); }
+  void set_label(const std::u16string& text) override { calls.push_back({'L', 0, text}); }
   void hide_panel() override { calls.push_back({'H', 0, {}}); }
   void process_events() override {
     calls.push_back({'E', 0, {}});

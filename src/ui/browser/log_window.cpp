@@ -16,8 +16,8 @@
 #include <QToolBar>
 
 #include "app/program_home.h"
-#include "db/messages.h"
 #include "core/progress.h"
+#include "db/messages.h"
 #include "ui/browser/body_view.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/data_sheet.h"
@@ -100,6 +100,8 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
   };
   session_->files.on_unbound = [this] { unbind_View(); };
   session_->files.on_clear_search = [this] { clear_SearchConditions(); };
+  // Compaction, repair and the word index they and the conversion build show their steps there.
+  session_->files.progress_bar = progressBar_.get();
 
   // Converting a legacy desktop-database file: the progress panel with STOP; nothing else may open
   // a data file meanwhile (the tree, the panel and the recent list are blocked as for a long run).

@@ -32,6 +32,12 @@ void PanelProgressView::set_time_text(const std::u16string& text) {
   panel_->time_label()->setText(QString::fromStdU16String(text));
 }
 
+void PanelProgressView::set_label(const std::u16string& text) {
+  panel_->step_label()->setText(QString::fromStdU16String(text));
+  // Shown at once: the step that follows may run a while before events run again.
+  panel_->step_label()->repaint();
+}
+
 void PanelProgressView::hide_panel() {
   panel_->bar()->setValue(0);
   panel_->hide();

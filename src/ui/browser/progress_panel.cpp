@@ -33,6 +33,9 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QFrame(parent) {
   QPalette white = title_->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   title_->setPalette(white);
+  step_ = new QLabel(this);
+  step_->setObjectName(QStringLiteral("stepLabel"));
+  step_->setPalette(white);
 
   inner_ = new QFrame(this);
   inner_->setObjectName(QStringLiteral("SSPanel1"));
@@ -69,6 +72,7 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QFrame(parent) {
 
 void ProgressPanel::place_children() {
   place(title_, {120, 120, 615, 255});
+  place(step_, {840, 120, 3855, 255});
   place(inner_, {0, 360, 4815, 1455});
   place(bar_, {240, 480, 3060, 495});
   place(scale_[0], {120, 240, 255, 255});

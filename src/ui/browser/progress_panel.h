@@ -1,7 +1,9 @@
 #pragma once
 // SSPanel2, the progress panel of long operations: the title "処理中" (Label6), the bar
 // (ProgressBar1) with its scale labels (Label4 0..2: "  0", "50", "100"), the time text (Label5)
-// and the button "STOP(&S)" (SSCommand9), which raises stopRequested.
+// and the button "STOP(&S)" (SSCommand9), which raises stopRequested. Beside the title, in the
+// same white text, the label of the run's current step ("検索用の索引を作成しています"), empty when
+// the run names none.
 
 #include <QFrame>
 
@@ -21,6 +23,7 @@ class ProgressPanel : public QFrame {
 
   QProgressBar* bar() const { return bar_; }
   QLabel* time_label() const { return time_; }
+  QLabel* step_label() const { return step_; }
   QPushButton* stop_button() const { return stop_; }
 
  signals:
@@ -31,6 +34,7 @@ class ProgressPanel : public QFrame {
 
  private:
   QLabel* title_;
+  QLabel* step_;
   QFrame* inner_;
   QProgressBar* bar_;
   QLabel* scale_[3];
