@@ -1,8 +1,8 @@
 // Fuzz target for the search's condition parsing. The input is five box texts (UTF-8, separated by
 // 0xFF) and the mode (the first byte). Checks: no crash; in AND and OR the pieces of each box
-// joined by single spaces give the box's text without its outer spaces, and no piece holds a
-// space; in ＝ each term is that whole text; the equality criteria quotes every term so that its
-// single quotes come in pairs.
+// joined by single spaces give the box's text without its outer spaces, each full-width space
+// read as a half-width one, and no piece holds either space; in ＝ each term is that whole text;
+// the equality criteria quotes every term so that its single quotes come in pairs.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,19 @@
 
 namespace {
 
+// The half-width space and the full-width one (U+3000) both trim and split a box's text.
+constexpr std::u16string_view kSpaces = u" \u3000";
+
 std::u16string trimmed(std::u16string_view text) {
-  const std::size_t first = text.find_first_not_of(u' ');
+  const std::size_t first = text.find_first_not_of(kSpaces);
   if (first == std::u16string_view::npos) return {};
-  return std::u16string(text.substr(first, text.find_last_not_of(u' ') - first + 1));
+  return std::u16string(text.substr(first, text.find_last_not_of(kSpaces) - first + 1));
+}
+
+std::u16string half_width_spaces(std::u16string text) {
+  for (char16_t& c : text)
+    if (c == u'\u3000') c = u' ';
+  return text;
 }
 
 }  // namespace
@@ -44,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string joined;
     bool first = true;
     while (next < conditions.size() && conditions[next].field == kBoxFields[j]) {
-      if (mode != Mode::Equal && conditions[next].term.find(u' ') != std::u16string::npos) std::abort();
+      if (mode != Mode::Equal && conditions[next].term.find_first_of(kSpaces) != std::u16string::npos) std::abort();
       if (!first) joined += u' ';
       joined += conditions[next++].term;
       first = false;
       if (mode == Mode::Equal) break;
     }
-    if (joined != text) std::abort();
+    if (joined != (mode == Mode::Equal ? text : half_width_spaces(text))) std::abort();
   }
   if (next != conditions.size()) std::abort();
   if (mode == Mode::Equal) {
