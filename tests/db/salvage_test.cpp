@@ -113,8 +113,7 @@ std::map<std::int64_t, std::string> all_rows(const fs::path& path) {
   sqlite3* db = open_raw(path);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT ID, 件名 FROM ログ", -1, &s, nullptr);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    rows[sqlite3_column_int64(s, 0)] = text_of(s, 1);
+  while (sqlite3_step(s) == SQLITE_ROW) rows[sqlite3_column_int64(s, 0)] = text_of(s, 1);
   sqlite3_finalize(s);
   sqlite3_close(db);
   return rows;
