@@ -1,9 +1,8 @@
 // Fuzz target for the search's condition parsing. The input is five box texts (UTF-8, separated by
 // 0xFF) and the mode (the first byte). Checks: no crash; in AND and OR the pieces of each box
-// joined by single spaces give the box's text without its outer spaces (half-width or full-width),
-// its full-width spaces read as half-width ones, and no piece holds a space of either width; in ＝
-// each term is that whole text; the equality criteria quotes every term so that its
-// single quotes come in pairs.
+// joined by single spaces give the box's text without its outer spaces, each full-width space
+// read as a half-width one, and no piece holds either space; in ＝ each term is that whole text;
+// the equality criteria quotes every term so that its single quotes come in pairs.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 namespace {
 
+// The half-width space and the full-width one (U+3000) both trim and split a box's text.
 constexpr std::u16string_view kSpaces = u" \u3000";
 
 std::u16string trimmed(std::u16string_view text) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       first = false;
       if (mode == Mode::Equal) break;
     }
-    if (mode == Mode::Equal ? joined != text : joined != half_width_spaces(text)) std::abort();
+    if (joined != (mode == Mode::Equal ? text : half_width_spaces(text))) std::abort();
   }
   if (next != conditions.size()) std::abort();
   if (mode == Mode::Equal) {

@@ -10,7 +10,7 @@ packages=(
   mdbtools-dev
   libgmime-3.0-dev libuchardet-dev libzstd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji nkf xvfb xauth
+  fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core fonts-symbola fonts-noto-color-emoji nkf xvfb xauth
   xdg-utils
   clang-format libclang-rt-14-dev
   hyperfine

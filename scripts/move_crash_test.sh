@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Crash test of moving mails between data files: COUNT mails (default 10000) are moved from one
 # data file into another by `kelkel-cli move`, killed with SIGKILL at KILLS random moments
-# (default 20) and started again each time. After every kill and at the end:
+# (default 20) and started again each time. Each kill comes within the time the mails still in the
+# source take (measured from a whole run), so that it lands while mails are moved; a run that
+# finished before its kill starts a new round with a full source. After every kill and at the end:
 #   - both files pass SQLite's integrity check;
 #   - every mail is in the source, the target or both (never in neither);
 #   - the target holds no mail twice.
@@ -70,16 +72,28 @@ check() {
 make_source "$work/source.mdb"
 "$cli" new "$work/target.mdb" >/dev/null
 killed=0
+left=$count
 for ((k = 1; k <= kills; k++)); do
+  if [ "$left" -eq 0 ]; then
+    rm -f "$work/source.mdb" "$work/target.mdb"
+    make_source "$work/source.mdb"
+    "$cli" new "$work/target.mdb" >/dev/null
+    left=$count
+  fi
   "$cli" move "$work/source.mdb" "$work/target.mdb" >"$work/run.out" 2>&1 &
   pid=$!
-  delay_ms=$((20 + (RANDOM * 32768 + RANDOM) % (run_ms + 50)))
+  delay_ms=$((10 + (RANDOM * 32768 + RANDOM) % (run_ms * left / count + run_ms / 4 + 20)))
   sleep "$(awk "BEGIN { print $delay_ms / 1000 }")"
-  if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
-  wait "$pid" 2>/dev/null || true
+  kill -9 "$pid" 2>/dev/null || true
+  # The exit status tells a finished run (0) from a killed one (even one killed as it ended).
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  [ "$status" = 0 ] || killed=$((killed + 1))
   check "after kill $k"
-  echo "  kill $k after ${delay_ms} ms: source $(sqlite3 "$work/source.mdb" 'SELECT count(*) FROM "ログ"'), target $target_rows"
+  left=$(sqlite3 "$work/source.mdb" 'SELECT count(*) FROM "ログ"')
+  echo "  kill $k after ${delay_ms} ms: source $left, target $target_rows$([ "$status" != 0 ] || echo " (the run had finished)")"
 done
+[ "$killed" -gt 0 ] || fail "no kill landed while the move was under way"
 
 "$cli" move "$work/source.mdb" "$work/target.mdb" >"$work/final.out" 2>&1 || fail "the last move failed: $(tail -n 1 "$work/final.out")"
 check "at the end"

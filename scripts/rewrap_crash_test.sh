@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Crash test of the bulk re-wrap: a data file of COUNT bodies (default 100000) is re-wrapped by
 # `kelkel-cli rewrap-all` while the run is killed with SIGKILL at KILLS random moments (default 10).
-# After each kill:
+# The kills are spread over the run: each comes at a random moment within the time the bodies
+# still to do take (measured from a clean run), so that it lands while bodies are being written;
+# a run that finishes before its kill starts a new round from the original bodies. After each kill:
 #   - the data file passes SQLite's integrity check;
 #   - every body is either exactly as it was or exactly as a clean re-wrap of it gives it (compared
 #     with a copy re-wrapped without interruption), never cut;
@@ -44,14 +46,23 @@ SELECT '件名 ' || i,
 FROM n;
 SQL
 cp "$work/original.mdb" "$work/clean.mdb"
+start=$(date +%s%N)
 "$cli" rewrap-all --width 12 "$work/clean.mdb" >/dev/null
+run_ms=$((($(date +%s%N) - start) / 1000000))
+echo "rewrap_crash_test: $count bodies, a whole run takes about $run_ms ms; killing $kills times"
 
 cp "$work/original.mdb" "$work/crashed.mdb"
 killed=0
+done_rows=0
+finished=0
 for ((k = 1; k <= kills; k++)); do
+  # A run that finished is the whole command (a further run would re-wrap every body anew): the
+  # next kill gets a new round from the original bodies.
+  if [ "$finished" = 1 ]; then cp "$work/original.mdb" "$work/crashed.mdb"; done_rows=0; fi
   "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null 2>&1 &
   pid=$!
-  sleep "0.$(printf '%03d' $((RANDOM % 900 + 50)))"
+  delay_ms=$((10 + (RANDOM * 32768 + RANDOM) % (run_ms * (count - done_rows) / count + run_ms / 3 + 20)))
+  sleep "$(awk "BEGIN { print $delay_ms / 1000 }")"
   kill -9 "$pid" 2>/dev/null || true
   # The exit status tells a finished run (0) from a killed one (even one killed as it ended).
   status=0
@@ -68,12 +79,11 @@ for ((k = 1; k <= kills; k++)); do
   [ "$rows" = "$count" ] || fail "$rows records after kill $k, expected $count"
   done_rows=$(sqlite3 "$work/crashed.mdb" "ATTACH '$work/clean.mdb' AS c;
     SELECT count(*) FROM main.\"ログ\" m JOIN c.\"ログ\" b ON b.ID = m.ID WHERE m.\"内容\" IS b.\"内容\";")
-  echo "kill $k: $done_rows of $count bodies re-wrapped, the rest unchanged"
+  echo "kill $k after ${delay_ms} ms: $done_rows of $count bodies re-wrapped, the rest unchanged$([ "$finished" = 0 ] || echo " (the run had finished)")"
   # The next run resumes: it passes over the bodies noted as re-wrapped with them (a body with a
-  # blank line changes again when re-wrapped twice), so the clean copy stays the reference. A run
-  # that finished before its kill is the whole command: a further run would re-wrap every body anew.
-  [ "$finished" = 0 ] || break
+  # blank line changes again when re-wrapped twice), so the clean copy stays the reference.
 done
+[ "$killed" -gt 0 ] || fail "no kill landed while the run was under way"
 
 [ "$finished" = 1 ] || "$cli" rewrap-all --width 12 "$work/crashed.mdb" >/dev/null
 diff <(sqlite3 "$work/crashed.mdb" 'SELECT ID, "内容" FROM "ログ" ORDER BY ID;') \

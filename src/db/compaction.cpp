@@ -190,14 +190,17 @@ TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string
   }
 
   RawStatement by_id(from.db, select + " WHERE rowid = ?1", std::nothrow);
-  // Looks one id up; false when the look-up met damage (a row the file has but cannot give).
+  std::int64_t damaged_lookups = 0;  // ids whose look-up met damage: rows the file may have but cannot give
+  // Looks one id up; false when the look-up met damage.
   auto probe = [&](std::int64_t id) {
     if (!by_id.stmt) return false;
     sqlite3_reset(by_id.stmt);
     sqlite3_bind_int64(by_id.stmt, 1, id);
     const int rc = sqlite3_step(by_id.stmt);
     if (rc == SQLITE_ROW) copy_row(by_id.stmt);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    const bool read = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (!read) ++damaged_lookups;
+    return read;
   };
   std::vector<std::int64_t> wanted;
   for (std::int64_t id : named)
@@ -217,12 +220,14 @@ TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string
       }
   }
   // Rows an index names that were not saved, less the saved rows no index names (a row whose id
-  // was garbled is saved under the garbled id).
+  // was garbled is saved under the garbled id). Where the indexes were lost with the rows (a
+  // compacted file keeps them behind the table, so a cut-off one loses both), the ids up to the
+  // highest one given out whose look-up met damage count instead.
   std::int64_t missing = 0, unnamed = 0;
   for (std::int64_t id : indexed) missing += done.count(id) ? 0 : 1;
   if (!indexed.empty())
     for (std::int64_t id : done) unnamed += indexed.count(id) ? 0 : 1;
-  result.unreadable = std::max<std::int64_t>(0, missing - unnamed);
+  result.unreadable = std::max<std::int64_t>({0, missing - unnamed, damaged_lookups - unnamed});
   return result;
 }
 

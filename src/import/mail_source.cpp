@@ -1,6 +1,7 @@
 #include "import/mail_source.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,8 +214,26 @@ bool MboxReader::read_line(std::string& out, std::size_t cap) {
   }
 }
 
+bool MboxReader::writer_holds_lock() const {
+  // A mail delivery program locks the mbox while it appends a mail: a lock file beside it, an
+  // fcntl write lock or an flock.
+  std::error_code ec;
+  if (fs::exists(fs::path(path_.string() + ".lock"), ec)) return true;
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return true;
+  if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  ::flock(fd_, LOCK_UN);
+  return false;
+}
+
 bool MboxReader::end_is_final(bool previous_empty) {
   if (read_errno_ != 0 || offset_ != size_) return false;  // a read failed, or the file shrank
+  if (writer_holds_lock()) {
+    writer_locked_ = true;
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || st.st_size < size_) return false;
   if (st.st_size == size_) return true;
@@ -308,6 +327,10 @@ std::vector<std::u16string> MboxReader::notes() const {
   if (unfinished_ && read_errno_ != 0) {
     notes.push_back(shown_name() + utf8::to_utf16(" の読み込み中にエラーが発生しました（" + reason_Text(read_errno_) +
                                                   "）。それより後のメールは読み込んでいません。"));
+  } else if (unfinished_ && writer_locked_) {
+    notes.push_back(shown_name() +
+                    utf8::to_utf16(" には他のプログラムが書き込み中です。最後のメールは書き終わりが確認できないため"
+                                   "読み込んでいません（次回の読み込みで取り込みます）。"));
   } else if (unfinished_) {
     notes.push_back(shown_name() +
                     utf8::to_utf16(" は読み込み中に変更されました。最後のメールは終わりが確認できないため"

@@ -87,6 +87,8 @@ class MboxReader final : public MailSource {
   // At the end of the bytes read: whether the file is as it was at open, or else continues with
   // an envelope after an empty line (then the last message is whole too).
   bool end_is_final(bool previous_empty);
+  // Another program holds the mbox's lock, as a mail delivery program does while it appends.
+  bool writer_holds_lock() const;
   std::u16string shown_name() const;
 
   std::filesystem::path path_;
@@ -102,10 +104,11 @@ class MboxReader final : public MailSource {
   std::size_t line_length_ = 0;
   int read_errno_ = 0;
   bool eof_ = false;
-  bool cr_lines_ = false;  // lines end in a lone CR
+  bool cr_lines_ = false;          // lines end in a lone CR
   bool pending_envelope_ = false;  // an envelope was read: a message follows
   bool unfinished_ = false;
-  std::string scratch_;  // the lines of a message over the limit, one at a time
+  bool writer_locked_ = false;  // the last message was left because a writer held the lock
+  std::string scratch_;         // the lines of a message over the limit, one at a time
   std::u16string problem_;
 };
 

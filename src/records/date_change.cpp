@@ -5,6 +5,7 @@
 #include "core/progress.h"
 #include "db/date_time.h"
 #include "db/db_error.h"
+#include "jcode/wide_digits.h"
 #include "records/record_editing.h"
 
 namespace kel::records {
@@ -19,6 +20,22 @@ std::u16string decimal(std::int64_t n) {
 }
 
 std::int32_t clamp32(std::int64_t n) { return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX)); }
+
+// The digits, slashes, colons and spaces an input method types in full width, as half-width ones.
+std::u16string with_HalfWidthSigns(std::u16string text) {
+  for (char16_t& c : text) {
+    if (const int digit = digit_Value(c); digit >= 0) {
+      c = static_cast<char16_t>(u'0' + digit);
+    } else if (c == u'／') {
+      c = u'/';
+    } else if (c == u'：') {
+      c = u':';
+    } else if (c == u'\u3000') {
+      c = u' ';
+    }
+  }
+  return text;
+}
 
 // A two-digit year at the start of an answer ("99", "05/3"), read as the legacy engine read it.
 std::u16string with_FullYear(std::u16string text) {
@@ -41,7 +58,7 @@ std::u16string dates_unchanged_message(std::int64_t n) {
 std::optional<DateAnswer> classify_DateAnswer(std::u16string_view answer) {
   if (answer.empty()) return std::nullopt;
   DateAnswer result;
-  result.text = std::u16string(answer);
+  result.text = with_HalfWidthSigns(std::u16string(answer));
   if (result.text.back() == u'/') result.text.pop_back();
   result.text = with_FullYear(std::move(result.text));
   const auto slashes = std::count(result.text.begin(), result.text.end(), u'/');

@@ -32,7 +32,8 @@ struct DateAnswer {
   std::u16string text;  // the answer without a final "/"
 };
 
-// Classifies an answer: a final "/" is dropped and a two-digit year completed (00-29 are
+// Classifies an answer: full-width digits, slashes, colons and spaces are read as half-width
+// ones, a final "/" is dropped and a two-digit year completed (00-29 are
 // 2000-2029, 30-99 are 1930-1999), then no "/" is a year, one a year and month, two or more a
 // whole date. nullopt for an empty answer.
 std::optional<DateAnswer> classify_DateAnswer(std::u16string_view answer);

@@ -86,6 +86,11 @@ void garbage_row_id(const fs::path& path) {
   f.write("\xFF\x7F", 2);
 }
 
+std::string text_of(sqlite3_stmt* s, int column) {
+  const unsigned char* text = sqlite3_column_text(s, column);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
 // What a reader that looks rows up one by one by ID gets: ID -> subject.
 std::map<std::int64_t, std::string> readable_by_id(const fs::path& path) {
   std::map<std::int64_t, std::string> rows;
@@ -96,7 +101,7 @@ std::map<std::int64_t, std::string> readable_by_id(const fs::path& path) {
   for (std::int64_t id = 1; id <= kRows + 10; ++id) {
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, id);
-    if (sqlite3_step(s) == SQLITE_ROW) rows[id] = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    if (sqlite3_step(s) == SQLITE_ROW) rows[id] = text_of(s, 0);
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
@@ -108,8 +113,7 @@ std::map<std::int64_t, std::string> all_rows(const fs::path& path) {
   sqlite3* db = open_raw(path);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT ID, 件名 FROM ログ", -1, &s, nullptr);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    rows[sqlite3_column_int64(s, 0)] = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+  while (sqlite3_step(s) == SQLITE_ROW) rows[sqlite3_column_int64(s, 0)] = text_of(s, 1);
   sqlite3_finalize(s);
   sqlite3_close(db);
   return rows;
@@ -150,6 +154,19 @@ TEST(Salvage, RepairKeepsEveryRowThatCanBeReadByItsId) {
        },
        true},
       {"a truncated file", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) * 8 / 10); }, true},
+      // A compacted file keeps its indexes behind the table: cut short, it loses them with the
+      // table's last rows, and only the highest id given out tells of those rows.
+      {"a compacted file cut short",
+       [](const fs::path& p) {
+         const fs::path packed = p.parent_path() / "packed.mdb";
+         sqlite3* db = open_raw(p, SQLITE_OPEN_READWRITE);
+         ASSERT_EQ(sqlite3_exec(db, ("VACUUM INTO '" + packed.string() + "'").c_str(), nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+         fs::rename(packed, p);
+         fs::resize_file(p, fs::file_size(p) * 6 / 10);
+       },
+       true},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -212,6 +215,78 @@ TEST(MboxReader, BadInputsGiveCountsAndMessagesNotSilentResults) {
     } else {
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
+  }
+}
+
+// A mail delivery program that appends to an mbox holds its lock until the mail is whole: while
+// another program holds it, the last mail is left for the next run, whichever kind of lock it is.
+TEST(MboxReader, TheLastMailIsLeftWhileAWriterHoldsTheLock) {
+  struct Lock {
+    const char* name;
+    // Takes the lock on `file`; the returned function gives it up.
+    std::function<std::function<void()>(const fs::path& file)> take;
+  };
+  const Lock locks[] = {
+      {"a lock file beside it",
+       [](const fs::path& file) {
+         const fs::path dot = file.string() + ".lock";
+         write_bytes(dot, "");
+         return std::function<void()>([dot] { fs::remove(dot); });
+       }},
+      {"an flock",
+       [](const fs::path& file) {
+         const int fd = ::open(file.c_str(), O_RDWR);
+         EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+         return std::function<void()>([fd] { ::close(fd); });
+       }},
+      {"an fcntl write lock of another process",
+       [](const fs::path& file) {
+         int locked[2], release[2];
+         EXPECT_EQ(::pipe(locked), 0);
+         EXPECT_EQ(::pipe(release), 0);
+         const pid_t child = ::fork();
+         if (child == 0) {
+           ::close(locked[0]);
+           ::close(release[1]);  // else its own end keeps the release pipe open
+           const int fd = ::open(file.c_str(), O_RDWR);
+           struct flock lock {};
+           lock.l_type = F_WRLCK;
+           lock.l_whence = SEEK_SET;
+           char c = ::fcntl(fd, F_SETLKW, &lock) == 0 ? 'y' : 'n';
+           if (::write(locked[1], &c, 1) != 1 || ::read(release[0], &c, 1) < 0) _exit(1);
+           _exit(0);
+         }
+         char c = 0;
+         EXPECT_EQ(::read(locked[0], &c, 1), 1);
+         EXPECT_EQ(c, 'y');
+         ::close(locked[0]);
+         ::close(locked[1]);
+         ::close(release[0]);
+         return std::function<void()>([child, release] {
+           ::close(release[1]);
+           int status = 0;
+           ::waitpid(child, &status, 0);
+         });
+       }},
+  };
+  for (const Lock& lock : locks) {
+    SCOPED_TRACE(lock.name);
+    testing::TempFolder folder;
+    const fs::path box = folder.path() / "box";
+    write_bytes(box, envelope(1) + "Subject: 1\n\nbody one\n\n" + envelope(2) + "Subject: 2\n\nbody t\n");
+    const std::function<void()> release = lock.take(box);
+    {
+      MboxReader reader(box);
+      EXPECT_EQ(all_messages(reader), std::vector<std::string>{"Subject: 1\n\nbody one\n"});
+      EXPECT_TRUE(reader.left_unfinished());
+      ASSERT_EQ(reader.notes().size(), 1u);
+      EXPECT_NE(u8(reader.notes()[0]).find("他のプログラムが書き込み中です"), std::string::npos);
+    }
+    release();
+    MboxReader reader(box);
+    EXPECT_EQ(all_messages(reader), (std::vector<std::string>{"Subject: 1\n\nbody one\n", "Subject: 2\n\nbody t\n"}));
+    EXPECT_FALSE(reader.left_unfinished());
+    EXPECT_TRUE(reader.notes().empty());
   }
 }
 

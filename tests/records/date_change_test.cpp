@@ -3,6 +3,7 @@
 
 #include "records/date_change.h"
 
+#include "db/date_time.h"
 #include "records_fixture.h"
 
 namespace kel::records {
@@ -63,6 +64,30 @@ TEST(DateAnswerTest, ATwoDigitYearIsReadAsTheLegacyEngineReadIt) {
     EXPECT_EQ(answer->part, c.part) << testing::u8(c.answer);
     EXPECT_EQ(answer->text, c.text) << testing::u8(c.answer);
   }
+}
+
+// A Japanese input method in its full-width mode types the digits, the slashes, the colon and
+// the space of the answer in full width: they are read as the half-width ones.
+TEST(DateAnswerTest, AnAnswerTypedInFullWidthIsReadAsHalfWidth) {
+  const struct {
+    std::u16string answer;
+    DatePart part;
+    std::u16string text;
+  } cases[] = {
+      {u"２００５", DatePart::Year, u"2005"},
+      {u"９９", DatePart::Year, u"1999"},
+      {u"０５／３／", DatePart::YearMonth, u"2005/3"},
+      {u"２０２３／１２／０１　８：０５", DatePart::Whole, u"2023/12/01 8:05"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = classify_DateAnswer(c.answer);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->part, c.part) << testing::u8(c.answer);
+    EXPECT_EQ(answer->text, c.text) << testing::u8(c.answer);
+  }
+  const auto whole = classify_DateAnswer(u"２０２３／１２／０１　８：０５");
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(db::parse_date_text(*new_DateText(*whole, u"2001/02/03 04:05:06")).has_value());
 }
 
 TEST(DateAnswerTest, NewDateTextKeepsThePartAfterTheReplacedOne) {

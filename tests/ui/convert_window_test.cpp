@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 #include "jcode/cp932.h"
+#include "ui/browser/body_view.h"
 #include "ui/convert/cnv_window.h"
 #include "ui_fixture.h"
 
@@ -70,8 +73,41 @@ TEST_F(ConvertWindowTest, EveryBoxMatchesTheCommandLineConversion) {
     EXPECT_EQ(window->box_text(4), first);
   }
   // Empty input: the encoded word's frame with nothing inside, the other boxes empty.
-  EXPECT_EQ(window->box_text(4), QStringLiteral("=?iso-2022-jp?B?" "?="));
+  EXPECT_EQ(window->box_text(4), QStringLiteral("=?iso-2022-jp?B?"
+                                                "?="));
   for (int i : {1, 2, 3, 5}) EXPECT_TRUE(window->box_text(i).isEmpty()) << i;
+}
+
+// True when every character of `text` is drawn with a glyph of some font (the font's own or a
+// fallback one), none with the empty box a font shows for a character it does not hold.
+bool draws_with_glyphs(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  for (const QGlyphRun& run : runs)
+    for (quint32 glyph : run.glyphIndexes())
+      if (glyph == 0) return false;
+  return !runs.isEmpty();
+}
+
+// The escape character's picture in the conversion window and the emoji of mails in the body view
+// draw as characters, not as empty boxes (the install script installs fonts that hold them).
+TEST_F(ConvertWindowTest, TheEscapePictureAndEmojiDrawAsCharacters) {
+  ASSERT_TRUE(start());
+  log()->action("menu_cnv")->trigger();
+  CnvWindow* window = log()->cnv_window();
+  ASSERT_FALSE(draws_with_glyphs(window->box(3)->font(), QString(QChar(0xE000))));  // the check sees boxes
+  window->box(0)->setPlainText(QStringLiteral("漢字"));
+  window->action("menu_SJIS2JIS")->trigger();
+  const QString shown = window->box(3)->toPlainText();
+  ASSERT_TRUE(shown.startsWith(QChar(0x241B)));
+  EXPECT_TRUE(draws_with_glyphs(window->box(3)->font(), shown));
+  for (const char* emoji : {"\U0001F600", "\U0001F4F1", "\u2600\u2601\u260E", "\u2764\uFE0F"}) {
+    SCOPED_TRACE(emoji);
+    EXPECT_TRUE(draws_with_glyphs(log()->body_view()->font(), QString::fromUtf8(emoji)));
+  }
 }
 
 TEST_F(ConvertWindowTest, ControlCharactersAreShownButCopiedAsTheyAre) {
