@@ -27,6 +27,10 @@ class TerminalProgress final : public ProgressView {
     text_ = utf8::from_utf16(text);
     draw();
   }
+  void set_label(const std::u16string& text) override {
+    label_ = utf8::from_utf16(text);
+    draw();
+  }
   void hide_panel() override {
     if (enabled_ && visible_) {
       std::fputc('\n', stderr);
@@ -41,7 +45,8 @@ class TerminalProgress final : public ProgressView {
     const int filled = total_ > 0 ? static_cast<int>(20LL * value_ / total_) : 0;
     std::string bar(static_cast<std::size_t>(filled < 0 ? 0 : filled > 20 ? 20 : filled), '#');
     bar.resize(20, '.');
-    std::fprintf(stderr, "\r\033[K[%s] %d/%d  %s", bar.c_str(), value_, total_, text_.c_str());
+    std::fprintf(stderr, "\r\033[K%s%s[%s] %d/%d  %s", label_.c_str(), label_.empty() ? "" : "  ", bar.c_str(), value_,
+                 total_, text_.c_str());
     std::fflush(stderr);
   }
 
@@ -50,6 +55,7 @@ class TerminalProgress final : public ProgressView {
   std::int32_t total_ = 0;
   std::int32_t value_ = 0;
   std::string text_;
+  std::string label_;
 };
 
 }  // namespace kel::cli

@@ -83,6 +83,11 @@ void ProgressBar::dsp_ProgressBar(std::int32_t sw, std::int32_t leng) {
   view_.process_events();
 }
 
+void ProgressBar::show_Label(const std::u16string& text) {
+  view_.set_label(text);
+  view_.process_events();
+}
+
 void ProgressBar::show_Waiting(const std::u16string& text) {
   view_.set_time_text(text);
   view_.process_events();

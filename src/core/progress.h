@@ -45,6 +45,8 @@ class ProgressView {
   virtual void set_bar_value(std::int32_t value) = 0;
   virtual void set_time_text(const std::u16string& text) = 0;
   virtual void hide_panel() = 0;
+  // Says what the run is doing, above the bar (empty: the panel's own title again).
+  virtual void set_label(const std::u16string& /*text*/) {}
   // Lets pending window events run (repaint, the STOP button). Called at the end of every call.
   virtual void process_events() {}
 };
@@ -81,6 +83,9 @@ class ProgressBar {
   // Shows `text` in place of the time text while the run waits (for a data file another program
   // holds locked) and lets pending events run, so that STOP is seen.
   void show_Waiting(const std::u16string& text);
+
+  // Names the run that the panel shows (empty: the panel's own title); lets pending events run.
+  void show_Label(const std::u16string& text);
 
   std::int32_t total() const { return total_; }
   std::int32_t step() const { return step_; }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/recent_files.h"
+#include "datafiles/layout_conversion.h"
 #include "db/compaction.h"
 #include "db/data_file.h"
 #include "db/db_error.h"
@@ -116,6 +117,9 @@ int DataFiles::open_DataFile(const std::u16string& path) {
   if (legacy::is_legacy_file(to_fs_path(path))) return open_LegacyFile(path);
   try {
     dataDb_ = Database::open(to_fs_path(path), OpenOptions{.read_only = read_only_});
+    // A file of the earlier layout opened for writing is brought over once; read-only, it is read
+    // as it is.
+    if (!read_only_) bring_LayoutOver(dataDb_, ui_, conversion_hooks);
     baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
     if (!has_sender_field(baseSet_)) {
       ui_.message(not_a_data_file_message(path));

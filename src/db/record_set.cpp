@@ -1,6 +1,7 @@
 #include "db/record_set.h"
 
 #include "db/changed_rows.h"
+#include "db/marks.h"
 #include "db/original_table.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
@@ -121,14 +122,18 @@ void RecordSetImpl::end_edit() {
 void RecordSetImpl::update() {
   if (mode_ == EditMode::None) throw_error(err::kUpdateWithoutEdit);
   Connection& c = connection();
+  const int mark = table_->mark_field;
   std::vector<Value> params;
   std::string columns;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (!changed_[i]) continue;
+    if (!changed_[i] || static_cast<int>(i) == mark) continue;
     if (!columns.empty()) columns += ", ";
     columns += quote_identifier(schema().fields[i].name);
     params.push_back(pending_[i]);
   }
+  // The mark kept in a table of its own: written there, and only when it changes.
+  const bool mark_changed = mark >= 0 && changed_[mark];
+  const bool marked = mark_changed && pending_[mark].kind() == Value::Kind::Boolean && pending_[mark].boolean();
   if (mode_ == EditMode::AddNew) {
     std::string sql = "INSERT INTO " + table_->quoted_name;
     if (params.empty()) {
@@ -141,8 +146,9 @@ void RecordSetImpl::update() {
     Statement s = c.prepare(sql);
     s.bind_all(params);
     s.run();
-    c.note_change();
     std::int64_t row_id = sqlite3_last_insert_rowid(c.handle());
+    if (marked) write_Mark(c, *table_, row_id, true);
+    c.note_change();
     last_modified = Bookmark{row_id, -1};
     end_edit();
     row_added(row_id);
@@ -152,7 +158,7 @@ void RecordSetImpl::update() {
     std::string sql = "UPDATE " + table_->quoted_name + " SET ";
     std::size_t n = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (!changed_[i]) continue;
+      if (!changed_[i] || static_cast<int>(i) == mark) continue;
       if (n++) sql += ", ";
       sql += quote_identifier(schema().fields[i].name) + " = ?";
     }
@@ -175,6 +181,14 @@ void RecordSetImpl::update() {
       throw_error(err::kRecordDeleted);
     }
   }
+  if (mark_changed) {
+    if (params.empty() && !row_exists(c, *table_, edit_row_)) {
+      end_edit();
+      throw_error(err::kRecordDeleted);
+    }
+    write_Mark(c, *table_, edit_row_, marked);
+    c.note_change();
+  }
   last_modified = Bookmark{edit_row_, -1};
   end_edit();
   current_key_changed();
@@ -186,6 +200,7 @@ void RecordSetImpl::delete_current() {
   Connection& c = connection();
   note_ChangedRow(c, *table_, current_row_);
   drop_KeptOriginal(c, *table_, current_row_);
+  if (table_->mark_field >= 0) write_Mark(c, *table_, current_row_, false);
   Statement s = c.prepare("DELETE FROM " + table_->quoted_name + " WHERE rowid = ?1");
   s.bind_int64(1, current_row_);
   s.run();

@@ -36,6 +36,8 @@ std::filesystem::path converted_path(const std::filesystem::path& legacy);
 struct MigrationHooks {
   std::function<void(std::int32_t sw, std::int32_t leng)> progress;
   std::function<bool()> stop_requested;
+  // Names the run on the panel (the conversion of a data file of the earlier layout uses it).
+  std::function<void(const std::u16string& text)> label;
 };
 
 struct TableCount {

@@ -1,6 +1,7 @@
 #include "search/word_index.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "db/changed_rows.h"
 #include "db/connection.h"
@@ -302,6 +303,7 @@ IndexState read_IndexState(db::Connection& c) {
   }
   db::Statement d = c.prepare(std::string("SELECT count(*) FROM ") + db::kChangedRowsTable);
   if (d.step()) state.dirty = d.column_int64(0);
+  state.dirty += db::count_OutsideChanges(c);
   return state;
 }
 
@@ -386,8 +388,18 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
 
 IdList read_DirtyIds(db::Connection& c) {
   IdList out;
-  db::Statement s = c.prepare(std::string("SELECT id FROM ") + db::kChangedRowsTable + " ORDER BY id");
-  while (s.step()) out.push_back(s.column_int64(0));
+  {
+    db::Statement s = c.prepare(std::string("SELECT id FROM ") + db::kChangedRowsTable + " ORDER BY id");
+    while (s.step()) out.push_back(s.column_int64(0));
+  }
+  // Mails changed by other programs count as changed as well.
+  const IdList outside = db::read_OutsideChanges(c);
+  if (!outside.empty()) {
+    IdList both;
+    both.reserve(out.size() + outside.size());
+    std::set_union(out.begin(), out.end(), outside.begin(), outside.end(), std::back_inserter(both));
+    out = std::move(both);
+  }
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "db/compaction.h"
 #include "db/db_error.h"
 #include "db/exclusive_hold.h"
+#include "earlier_layout.h"
 #include "test_support.h"
 
 namespace kel::db::test {
@@ -30,25 +31,32 @@ sqlite3* open_raw(const fs::path& path, int flags = SQLITE_OPEN_READONLY) {
   return db;
 }
 
-void make_rows(const fs::path& path) {
-  copy_template(path);
+// The rows through "ログ" as the sqlite3 tool writes them, every third one marked; the file has
+// the template's layout, or the earlier one (the mails and marks in the table "ログ").
+void make_rows(const fs::path& path, bool earlier = false) {
+  if (earlier)
+    kel::test::make_earlier_layout_file(path);
+  else
+    copy_template(path);
   sqlite3* db = open_raw(path, SQLITE_OPEN_READWRITE);
   ASSERT_EQ(sqlite3_exec(db,
                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                          "INSERT INTO ログ (差出人, 日時, 宛先, 件名, 内容, Flg, formatno) "
                          "SELECT 'from' || i || '@example.jp', '2001-02-03 04:05:06', 'to@example.jp', '件名 ' || i, "
-                         "printf('%.600c', '本') || i, 0, 1 FROM n",
+                         "printf('%.600c', '本') || i, i % 3 = 0, 1 FROM n",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
 }
 
-// Page numbers of the table "ログ" of one kind ('leaf' or 'internal'), the root left out.
+// Page numbers of the table of the mails ("kel_mail", or "ログ" of the earlier layout) of one
+// kind ('leaf' or 'internal'), the root left out.
 std::vector<std::int64_t> log_pages(const fs::path& path, const std::string& kind) {
   sqlite3* db = open_raw(path);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db,
-                     "SELECT pageno FROM dbstat WHERE name = 'ログ' AND pagetype = ?1 AND path <> '/' ORDER BY pageno",
+                     "SELECT pageno FROM dbstat WHERE name = (SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                     "name IN ('kel_mail', 'ログ')) AND pagetype = ?1 AND path <> '/' ORDER BY pageno",
                      -1, &s, nullptr);
   sqlite3_bind_text(s, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
   std::vector<std::int64_t> pages;
@@ -86,13 +94,13 @@ void garbage_row_id(const fs::path& path) {
   f.write("\xFF\x7F", 2);
 }
 
-// What a reader that looks rows up one by one by ID gets: ID -> subject.
+// What a reader that looks rows up one by one by ID gets: ID -> subject and mark.
 std::map<std::int64_t, std::string> readable_by_id(const fs::path& path) {
   std::map<std::int64_t, std::string> rows;
   sqlite3* db = open_raw(path);
   sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);  // reads a cut-off file too
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT 件名 FROM ログ WHERE ID = ?1", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT 件名 || ' ' || Flg FROM ログ WHERE ID = ?1", -1, &s, nullptr);
   for (std::int64_t id = 1; id <= kRows + 10; ++id) {
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, id);
@@ -107,7 +115,7 @@ std::map<std::int64_t, std::string> all_rows(const fs::path& path) {
   std::map<std::int64_t, std::string> rows;
   sqlite3* db = open_raw(path);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT ID, 件名 FROM ログ", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT ID, 件名 || ' ' || Flg FROM ログ", -1, &s, nullptr);
   while (sqlite3_step(s) == SQLITE_ROW)
     rows[sqlite3_column_int64(s, 0)] = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
   sqlite3_finalize(s);
@@ -151,36 +159,37 @@ TEST(Salvage, RepairKeepsEveryRowThatCanBeReadByItsId) {
        true},
       {"a truncated file", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) * 8 / 10); }, true},
   };
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    TempDir dir;
-    const fs::path file = dir / "Damaged.mdb";
-    make_rows(file);
-    damage.apply(file);
-    ASSERT_FALSE(integrity_ok(file));
-    const std::map<std::int64_t, std::string> readable = readable_by_id(file);
-    ASSERT_GT(readable.size(), 0u);
+  for (const bool earlier : {false, true})
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(damage.name) + (earlier ? " (earlier layout)" : ""));
+      TempDir dir;
+      const fs::path file = dir / "Damaged.mdb";
+      make_rows(file, earlier);
+      damage.apply(file);
+      ASSERT_FALSE(integrity_ok(file));
+      const std::map<std::int64_t, std::string> readable = readable_by_id(file);
+      ASSERT_GT(readable.size(), 0u);
 
-    ExclusiveHold hold(file);
-    const RepairOutcome outcome = repair_database(hold, template_file(), dir / "Rebuilt.mdb");
-    hold.release();
-    EXPECT_TRUE(outcome.damaged);
-    EXPECT_TRUE(integrity_ok(dir / "Rebuilt.mdb"));
-    const std::map<std::int64_t, std::string> kept = all_rows(dir / "Rebuilt.mdb");
-    EXPECT_EQ(outcome.records_saved, static_cast<std::int64_t>(kept.size()));
-    for (const auto& [id, subject] : readable) {
-      auto it = kept.find(id);
-      ASSERT_NE(it, kept.end()) << "ID " << id << " was readable";
-      EXPECT_EQ(it->second, subject);
+      ExclusiveHold hold(file);
+      const RepairOutcome outcome = repair_database(hold, template_file(), dir / "Rebuilt.mdb");
+      hold.release();
+      EXPECT_TRUE(outcome.damaged);
+      EXPECT_TRUE(integrity_ok(dir / "Rebuilt.mdb"));
+      const std::map<std::int64_t, std::string> kept = all_rows(dir / "Rebuilt.mdb");
+      EXPECT_EQ(outcome.records_saved, static_cast<std::int64_t>(kept.size()));
+      for (const auto& [id, subject] : readable) {
+        auto it = kept.find(id);
+        ASSERT_NE(it, kept.end()) << "ID " << id << " was readable";
+        EXPECT_EQ(it->second, subject);
+      }
+      EXPECT_GE(kept.size(), readable.size());
+      // Kept and unreadable together never count more rows than the file had.
+      EXPECT_LE(outcome.records_saved + outcome.records_unreadable, kRows);
+      if (damage.some_unreadable)
+        EXPECT_GT(outcome.records_unreadable, 0);
+      else
+        EXPECT_EQ(outcome.records_saved, kRows);
     }
-    EXPECT_GE(kept.size(), readable.size());
-    // Kept and unreadable together never count more rows than the file had.
-    EXPECT_LE(outcome.records_saved + outcome.records_unreadable, kRows);
-    if (damage.some_unreadable)
-      EXPECT_GT(outcome.records_unreadable, 0);
-    else
-      EXPECT_EQ(outcome.records_saved, kRows);
-  }
 }
 
 TEST(Salvage, CompactionOfADamagedFileIsRefusedAndTheFileStaysByteForByte) {

@@ -16,8 +16,8 @@
 #include <QToolBar>
 
 #include "app/program_home.h"
-#include "db/messages.h"
 #include "core/progress.h"
+#include "db/messages.h"
 #include "ui/browser/body_view.h"
 #include "ui/browser/data_file_session.h"
 #include "ui/browser/data_sheet.h"
@@ -114,6 +114,7 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
     if (sw == ProgressBar::kEnd) conversionRun_.reset();
   };
   session_->files.conversion_hooks.stop_requested = [] { return stopFlag.load() != 0; };
+  session_->files.conversion_hooks.label = [this](const std::u16string& text) { progressBar_->show_Label(text); };
   session_->files.on_converted = [this](const std::u16string&) { rebuild_Tree(); };
 }
 

@@ -35,7 +35,10 @@ void PanelProgressView::set_time_text(const std::u16string& text) {
 void PanelProgressView::hide_panel() {
   panel_->bar()->setValue(0);
   panel_->hide();
+  panel_->set_title({});
 }
+
+void PanelProgressView::set_label(const std::u16string& text) { panel_->set_title(QString::fromStdU16String(text)); }
 
 void PanelProgressView::process_events() {
   if (since_events_.isValid() && since_events_.elapsed() < kEventsIntervalMs) return;

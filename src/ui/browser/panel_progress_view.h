@@ -19,6 +19,7 @@ class PanelProgressView final : public ProgressView {
   void set_bar_value(std::int32_t value) override;
   void set_time_text(const std::u16string& text) override;
   void hide_panel() override;
+  void set_label(const std::u16string& text) override;
   void process_events() override;
 
  private:

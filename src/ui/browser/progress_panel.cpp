@@ -67,8 +67,14 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
+void ProgressPanel::set_title(const QString& text) {
+  title_->setText(text.isEmpty() ? QStringLiteral("処理中") : text);
+  place_children();
+}
+
 void ProgressPanel::place_children() {
-  place(title_, {120, 120, 615, 255});
+  // The title "処理中" has its design width; a longer name of the run takes the whole strip.
+  place(title_, {120, 120, title_->text() == QStringLiteral("処理中") ? 615 : 4575, 255});
   place(inner_, {0, 360, 4815, 1455});
   place(bar_, {240, 480, 3060, 495});
   place(scale_[0], {120, 240, 255, 255});

@@ -22,6 +22,9 @@ class ProgressPanel : public QFrame {
   QProgressBar* bar() const { return bar_; }
   QLabel* time_label() const { return time_; }
   QPushButton* stop_button() const { return stop_; }
+  QLabel* title_label() const { return title_; }
+  // Names the run in the title strip (empty: "処理中" again).
+  void set_title(const QString& text);
 
  signals:
   void stopRequested();
