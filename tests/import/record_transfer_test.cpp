@@ -240,9 +240,9 @@ TEST_F(RecordTransfer, AFullTargetStopsTheMoveWithTheCauseAndEveryMailInOneFile)
   const int total = 1200;
   {
     db::Database database = db::Database::open(source);
-    database.execute("DELETE FROM \"ログ\"");
+    database.execute("DELETE FROM \"kel_mail\"");
     database.execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"ログ\" "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"kel_mail\" "
         "(\"件名\", \"日時\", \"差出人\", \"内容\") SELECT 'x' || i, datetime('2001-01-01', '+' || i || ' "
         "minutes'), 'u' || i, printf('%.2000c', '*') FROM n");
     database.close();
@@ -273,7 +273,7 @@ TEST_F(RecordTransfer, ManyMailsMoveInBatches) {
   {
     db::Database database = db::Database::open(source);
     database.execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"ログ\" "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"kel_mail\" "
         "(\"件名\", \"日時\", \"差出人\") SELECT 'x' || i, '2001-01-01 00:00:00', 'u' || i FROM n");
     database.close();
   }
