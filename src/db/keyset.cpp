@@ -138,7 +138,7 @@ std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, co
                    criteria.params);
 
   const SortTerm& term = order.terms[0];
-  const std::string key = quote_identifier(schema.fields[term.field].name);
+  const std::string key = column_sql(schema.fields[term.field]);
   auto ordered_rows = [&](const CompiledCriteria& where) {
     if (term.descending) return descending_by_key(c, table, key, where);
     return collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(where) + " ORDER BY " + key + ", rowid",

@@ -303,5 +303,50 @@ TEST(MailLayout, TheProgramWritesTheMarksTableDirectly) {
   EXPECT_EQ(raw.one("SELECT count(*) FROM kel_outside_changes"), "0");
 }
 
+// The mark as a field of "ログ" in every way a record set uses a field, on both layouts alike:
+// filter, find, sort in both directions.
+TEST(MailLayout, TheMarkFiltersFindsAndSortsOnBothLayouts) {
+  TempDir dir;
+  std::vector<std::vector<std::int64_t>> seen;
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier layout" : "split layout");
+    const fs::path file = dir / (earlier ? "Earlier.mdb" : "Split.mdb");
+    if (earlier)
+      kel::test::make_earlier_layout_file(file);
+    else
+      copy_template(file);
+    Database db = Database::open(file);
+    {
+      RecordSet set = db.open_record_set(u"ログ", RecordSetType::Table);
+      for (int i = 1; i <= 9; ++i)
+        add_mail(set, {u"a", u"2001/02/0" + utf8::to_utf16(std::to_string(i)), u"", u"", u"s", u"b", i % 3 == 1});
+    }
+    RecordSet base = db.open_record_set(u"ログ");
+    std::vector<std::int64_t> ids;
+    auto read = [&](RecordSet set) {
+      for (set.move_first(); set.has_current(); set.move_next()) ids.push_back(set.value(u"ID").integer());
+      ids.push_back(0);
+    };
+    base.set_filter(u"[Flg] = true");
+    read(base.open_record_set());
+    base.set_filter(u"[Flg] = false AND [差出人] = 'a'");
+    read(base.open_record_set());
+    base.set_filter(u"");
+    for (const char16_t* sort : {u"[Flg] Desc", u"[Flg] Asc", u"[Flg] Desc, [日時] Desc"}) {
+      base.set_sort(sort);
+      read(base.open_record_set());
+    }
+    RecordSet all = db.open_record_set(u"ログ");
+    all.find_first(u"[Flg] = true");
+    ids.push_back(all.value(u"ID").integer());
+    all.find_next(u"[Flg] = true");
+    ids.push_back(all.value(u"ID").integer());
+    seen.push_back(ids);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], (std::vector<std::int64_t>{1, 4, 7, 0, 2, 3, 5, 6, 8, 9, 0, 1, 4, 7, 2, 3, 5, 6, 8, 9, 0, 2,
+                                                3, 5, 6, 8, 9, 1, 4, 7, 0, 7, 4, 1, 9, 8, 6, 5, 3, 2, 0, 1, 4}));
+}
+
 }  // namespace
 }  // namespace kel::db::test
