@@ -30,6 +30,8 @@ CREATE VIEW "ログ" ("ID", "差出人", "日時", "宛先", "ＣＣ", "件名",
 -- number other than 0 or the text true or yes (any letter case).
 CREATE TRIGGER "ログ_insert" INSTEAD OF INSERT ON "ログ"
 BEGIN
+  -- (A mail that INSERT OR REPLACE puts in the place of another takes none of its mark.)
+  DELETE FROM "kel_mark" WHERE "id" = NEW."ID";
   INSERT INTO "kel_mail" ("ID", "差出人", "日時", "宛先", "ＣＣ", "件名", "内容", "formatno")
     VALUES (NEW."ID", NEW."差出人", NEW."日時", NEW."宛先", NEW."ＣＣ", NEW."件名", NEW."内容", NEW."formatno");
   INSERT OR IGNORE INTO "kel_mark" ("id")
