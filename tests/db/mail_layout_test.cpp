@@ -32,6 +32,7 @@ class Raw {
     sqlite3_free(error);
     ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << message;
   }
+  int try_exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
   // Every row of a query, its columns joined by "|".
   std::vector<std::string> rows(const std::string& sql) {
     std::vector<std::string> out;
@@ -272,6 +273,13 @@ TEST(MailLayout, TheViewIsWrittenLikeATableByOtherPrograms) {
   RecordSet hits = all.open_record_set();
   ASSERT_EQ(hits.record_count(), 1);
   EXPECT_EQ(hits.value(u"ID").integer(), 20);
+
+  // A mail put in another's place takes none of its mark; a refused insert changes nothing.
+  raw.exec("INSERT OR REPLACE INTO \"ログ\" (\"ID\", \"件名\", \"Flg\") VALUES (20, 'replaced', 0)");
+  EXPECT_EQ(raw.one("SELECT \"件名\" || '|' || \"Flg\" FROM \"ログ\" WHERE \"ID\" = 20"), "replaced|0");
+  raw.exec("UPDATE \"ログ\" SET \"Flg\" = 1 WHERE \"ID\" = 20");
+  EXPECT_EQ(raw.try_exec("INSERT INTO \"ログ\" (\"ID\", \"件名\") VALUES (20, 'twice')") & 0xFF, SQLITE_CONSTRAINT);
+  EXPECT_EQ(raw.one("SELECT \"件名\" || '|' || \"Flg\" FROM \"ログ\" WHERE \"ID\" = 20"), "replaced|1");
 }
 
 // The program writes the base tables itself: a mark set and cleared through a record set lands in
