@@ -117,9 +117,6 @@ int DataFiles::open_DataFile(const std::u16string& path) {
   if (legacy::is_legacy_file(to_fs_path(path))) return open_LegacyFile(path);
   try {
     dataDb_ = Database::open(to_fs_path(path), OpenOptions{.read_only = read_only_});
-    // A file of the earlier layout opened for writing is brought over once; read-only, it is read
-    // as it is.
-    if (!read_only_) bring_LayoutOver(dataDb_, ui_, conversion_hooks);
     baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
     if (!has_sender_field(baseSet_)) {
       ui_.message(not_a_data_file_message(path));
@@ -130,6 +127,12 @@ int DataFiles::open_DataFile(const std::u16string& path) {
     }
     dataDb_.open_record_set(u"format", RecordSetType::Dynaset);
     nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
+    // A data file of the earlier layout opened for writing is brought over once (read-only, it is
+    // read as it is); the record sets are opened again on the new layout.
+    if (!read_only_ && bring_LayoutOver(dataDb_, ui_, conversion_hooks) == db::LayoutConversion::Converted) {
+      baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
+      nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
+    }
     if (!open_org()) throw_error(err::kCannotOpen, template_path());
   } catch (const std::exception& e) {
     nameSet_.close();

@@ -10,6 +10,8 @@ namespace kel::datafiles {
 db::LayoutConversion bring_LayoutOver(db::Database& database, UserInterface& ui, const legacy::MigrationHooks& hooks) {
   db::Connection& c = *database.connection();
   if (c.read_only() || db::mail_Layout(c) != db::MailLayout::Earlier) return db::LayoutConversion::NotNeeded;
+  // Only a data file is brought over (its tables of formats and field names are there too).
+  if (!database.has_table(u"format") || !database.has_table(u"名称")) return db::LayoutConversion::NotNeeded;
   bool shown = false;
   auto end_panel = [&] {
     if (!shown || !hooks.progress) return;

@@ -19,7 +19,8 @@ inline constexpr std::u16string_view kLayoutStoppedMessage =
 inline constexpr std::u16string_view kLayoutFailedMessage =
     u"データファイルを新しい形式に変換できませんでした。\rデータファイルは元の形式のままです。";
 
-// Converts the open database when it has the earlier layout and was opened for writing. The
+// Converts the open database when it is a data file of the earlier layout (with its tables
+// "format" and "名称") and was opened for writing. The
 // hooks show the run (progress protocol -3 with 100, the percentage, -4, -2; the label) and ask
 // for STOP. A failure other than a file in use is told (with the engine's description) and
 // swallowed; a file in use throws as the open would.

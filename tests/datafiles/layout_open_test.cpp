@@ -91,6 +91,15 @@ TEST_F(LayoutOpenTest, ReadOnlyTheFileIsReadAsItIs) {
   EXPECT_EQ(layout_of(data_fs("Old.mdb")), db::MailLayout::Earlier);
 }
 
+// A file that fails the data file test (here: no table "名称") is refused as before and keeps its
+// layout.
+TEST_F(LayoutOpenTest, AFileThatIsNoDataFileIsNotBroughtOver) {
+  kel::test::earlier_run_sql(data_fs("Old.mdb"), "DROP TABLE \"名称\"");
+  EXPECT_FALSE(files_->dbopen(data_path("Old.mdb")));
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(layout_of(data_fs("Old.mdb")), db::MailLayout::Earlier);
+}
+
 // Compaction and repair keep a file of either layout in the one it has (a damaged one is rebuilt
 // in the template's), with every mail and mark.
 TEST_F(LayoutOpenTest, CompactionKeepsTheMailsAndMarks) {
