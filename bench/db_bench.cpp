@@ -112,7 +112,7 @@ BENCHMARK(BM_OpenDatabaseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_DefaultKeyset(benchmark::State& state) {
   Database db = Database::open(archive_path());
   for (auto _ : state) {
-    db.execute("UPDATE \"ログ\" SET \"formatno\" = 1 WHERE \"ID\" = 1");  // no shared keyset
+    db.execute("UPDATE \"kel_mail\" SET \"formatno\" = 1 WHERE \"ID\" = 1");  // no shared keyset
     RecordSet base = db.open_record_set(u"ログ");
     benchmark::DoNotOptimize(base.record_count());
   }
@@ -124,9 +124,9 @@ BENCHMARK(BM_DefaultKeyset)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_DefaultKeysetWithGaps(benchmark::State& state) {
   Database db = Database::open(archive_path());
   db.begin_transaction();
-  db.execute("DELETE FROM \"ログ\" WHERE \"ID\" = 2");
+  db.execute("DELETE FROM \"kel_mail\" WHERE \"ID\" = 2");
   for (auto _ : state) {
-    db.execute("UPDATE \"ログ\" SET \"formatno\" = 1 WHERE \"ID\" = 1");  // no shared keyset
+    db.execute("UPDATE \"kel_mail\" SET \"formatno\" = 1 WHERE \"ID\" = 1");  // no shared keyset
     RecordSet base = db.open_record_set(u"ログ");
     benchmark::DoNotOptimize(base.record_count());
   }
@@ -164,7 +164,7 @@ void BM_Sort(benchmark::State& state) {
   for (auto _ : state) {
     // A write in between keeps the shared keyset cache from answering (as after an edit).
     state.PauseTiming();
-    f.db.execute("UPDATE \"ログ\" SET \"formatno\" = 1 WHERE \"ID\" = 1");
+    f.db.execute("UPDATE \"kel_mail\" SET \"formatno\" = 1 WHERE \"ID\" = 1");
     state.ResumeTiming();
     f.view = f.base.open_record_set();
     count = f.view.record_count();

@@ -35,11 +35,15 @@ inline void generate_mail_archive(const std::filesystem::path& template_path, co
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db, "open");
   exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-200000");
+  // Written as the program writes: into the mails' table and the marks' table, without the
+  // triggers that note changes by other programs.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   // The indexes are dropped and made again at the end: one sort each instead of a million updates.
   std::vector<std::string> index_sql;
   {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='ログ' AND sql IS NOT NULL",
+    sqlite3_prepare_v2(db,
+                       "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='kel_mail' AND sql IS NOT NULL",
                        -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW)
       index_sql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
@@ -47,7 +51,7 @@ inline void generate_mail_archive(const std::filesystem::path& template_path, co
   }
   exec(db,
        "DROP INDEX \"日時\"; DROP INDEX \"ログ_差出人\"; DROP INDEX \"ログ_件名\"; DROP INDEX \"ログ_宛先\"; "
-       "DROP INDEX \"ログ_ＣＣ\"; DROP INDEX \"ログ_Flg\"");
+       "DROP INDEX \"ログ_ＣＣ\"");
 
   std::mt19937_64 random(20240601);
   const char* words[] = {"お世話になっております。",
@@ -72,12 +76,11 @@ inline void generate_mail_archive(const std::filesystem::path& template_path, co
 
   exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  check(
-      sqlite3_prepare_v2(db,
-                         "INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"宛先\", \"ＣＣ\", \"件名\", \"内容\", \"Flg\", "
-                         "\"formatno\") VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
-                         -1, &insert, nullptr),
-      db, "prepare");
+  check(sqlite3_prepare_v2(db,
+                           "INSERT INTO \"kel_mail\" (\"差出人\", \"日時\", \"宛先\", \"ＣＣ\", \"件名\", \"内容\", "
+                           "\"formatno\") VALUES (?, ?, ?, ?, ?, ?, 1)",
+                           -1, &insert, nullptr),
+        db, "prepare");
   std::int64_t seconds = 0;  // from 2000/01/01, about 10 years for a million mails
   std::string body, subject, sender, to, cc;
   char date[32];
@@ -106,11 +109,11 @@ inline void generate_mail_archive(const std::filesystem::path& template_path, co
       sqlite3_bind_text(insert, 4, cc.data(), static_cast<int>(cc.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 5, subject.data(), static_cast<int>(subject.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 6, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-    sqlite3_bind_int(insert, 7, i % 10 == 0 ? 1 : 0);
     check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
+  exec(db, "INSERT INTO \"kel_mark\" (\"id\") SELECT rowid FROM \"kel_mail\" WHERE rowid % 10 = 1");
   exec(db, "COMMIT");
   for (const std::string& sql : index_sql) exec(db, sql);
   exec(db, "PRAGMA journal_mode=DELETE");

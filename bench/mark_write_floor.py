@@ -22,9 +22,21 @@ import tempfile
 import time
 
 
+EARLIER_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support",
+                              "earlier_layout_schema.sql")
+
+
 def fill(path, template, rows, width):
     shutil.copyfile(template, path)
     con = sqlite3.connect(path)
+    # The wide rows are those of the earlier layout ("ログ" a table with Flg); a template whose
+    # "ログ" is the view over the mails and their marks is replaced by that schema.
+    if con.execute("SELECT type FROM sqlite_master WHERE name = 'ログ'").fetchone() == ("view",):
+        con.close()
+        os.remove(path)
+        con = sqlite3.connect(path)
+        with open(EARLIER_SCHEMA, encoding="utf-8") as schema:
+            con.executescript(schema.read())
     con.execute("PRAGMA journal_mode=WAL")
     con.execute("PRAGMA synchronous=NORMAL")
     half = (width + 1) // 2

@@ -23,6 +23,7 @@
 #include "core/user_interface.h"
 #include "db/connection.h"
 #include "db/database.h"
+#include "db/marks.h"
 #include "jcode/utf8.h"
 #include "mailgen.h"
 #include "search/fold.h"
@@ -156,10 +157,9 @@ std::vector<std::vector<std::int64_t>> plain_scan(db::Database& data, const std:
 }
 
 std::vector<std::int64_t> marked_ids(db::Database& data) {
-  std::vector<std::int64_t> ids;
-  db::Statement s = data.connection()->prepare("SELECT rowid FROM \"ログ\" WHERE \"Flg\" > 0 OR \"Flg\" < 0");
-  while (s.step()) ids.push_back(s.column_int64(0));
-  std::sort(ids.begin(), ids.end());
+  std::vector<std::int64_t> ids, odd;
+  db::Connection& c = *data.connection();
+  db::read_MarkedIds(c, *c.table(u"ログ"), ids, odd);
   return ids;
 }
 
@@ -277,8 +277,8 @@ int run_file(const std::string& path, bool list) {
   }
   if (list) {
     // A view of 10,000 records: the marks of the first 10,000 set, all others cleared.
-    data.execute("UPDATE \"ログ\" SET \"Flg\" = 0 WHERE \"Flg\" > 0 OR \"Flg\" < 0");
-    data.execute("UPDATE \"ログ\" SET \"Flg\" = 1 WHERE rowid <= 10000");
+    data.execute("DELETE FROM \"kel_mark\"");
+    data.execute("INSERT INTO \"kel_mark\" (\"id\") SELECT rowid FROM \"kel_mail\" WHERE rowid <= 10000");
     base.set_filter(u"[Flg] = true");
     DisplayConfig config;
     set_DisplayDefaults(config);

@@ -10,21 +10,21 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db/date_time.h"
 #include "import/import_format.h"
 #include "import/log_cut.h"
 #include "import/log_split.h"
-#include "core/progress.h"
 #include "jcode/cp932.h"
 
 namespace {
@@ -63,10 +63,12 @@ struct DataFile {
     std::string pattern = (fs::temp_directory_path() / "kelkel-fuzz-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     const fs::path file = folder / "fuzz.mdb";
-    const fs::path schema = fs::path(__FILE__).parent_path().parent_path() / "data" / "template" / "10_schema.sql";
-    std::ifstream in(schema);
+    const fs::path sources = fs::path(__FILE__).parent_path().parent_path() / "data" / "template";
     std::stringstream sql;
-    sql << in.rdbuf();
+    for (const char* name : {"10_schema.sql", "10_schema_log_view.sql"}) {
+      std::ifstream in(sources / name);
+      sql << in.rdbuf() << "\n";
+    }
     sqlite3* raw = nullptr;
     check(sqlite3_open(file.c_str(), &raw) == SQLITE_OK);
     check(sqlite3_exec(raw, sql.str().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
@@ -77,13 +79,13 @@ struct DataFile {
   }
 };
 
-constexpr std::array<std::u16string_view, 10> kNames = {u"内容", u"件名", u"日時", u"差出人", u"宛先",
+constexpr std::array<std::u16string_view, 10> kNames = {u"内容", u"件名", u"日時", u"差出人",   u"宛先",
                                                         u"ＣＣ", u"",     u"",     u"formatno", u"存在しない"};
-constexpr std::array<std::u16string_view, 12> kStarts = {u"ReNzOkU", u"EnDoFhEaDeR", u"", u"From: ", u"Subject: ",
-                                                         u"Date: ", u"\nTo:", u"\r\n\r\n", u"CrLf", u"Null",
-                                                         u"a", u"'"};
-constexpr std::array<std::u16string_view, 10> kEnds = {u"EOF", u"NoTnUlL", u"NeXtItEm", u"", u"\r\n",
-                                                       u" ", u":", u"CrLfCrLf", u">", u"NeXtItEm"};
+constexpr std::array<std::u16string_view, 12> kStarts = {u"ReNzOkU",   u"EnDoFhEaDeR", u"",      u"From: ",
+                                                         u"Subject: ", u"Date: ",      u"\nTo:", u"\r\n\r\n",
+                                                         u"CrLf",      u"Null",        u"a",     u"'"};
+constexpr std::array<std::u16string_view, 10> kEnds = {u"EOF", u"NoTnUlL", u"NeXtItEm", u"",  u"\r\n",
+                                                       u" ",   u":",       u"CrLfCrLf", u">", u"NeXtItEm"};
 
 std::u16string delimiter(FuzzedDataProvider& in, bool start) {
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {

@@ -1,11 +1,14 @@
 -- The schema of a KelKel data file. The build runs the files of this folder in name order into an
 -- empty database and the result is the template "Kel.org"; new data files are byte copies of it.
--- The program never creates or alters tables.
+-- The program never creates or alters tables, except when it brings a data file of the earlier
+-- layout (the mails with their marks in one table "ログ") over to this one, once.
 
 PRAGMA page_size = 4096;
 
--- One row = one mail. Text sizes count Shift JIS bytes (the import cuts to them).
-CREATE TABLE "ログ" (
+-- One row = one mail. Text sizes count Shift JIS bytes (the import cuts to them). The table
+-- "ログ" that people and other programs see is a view over this table and the marks
+-- (10_schema_log_view.sql); the program reads and writes the two tables directly.
+CREATE TABLE "kel_mail" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "差出人" VARCHAR(255),
   "日時" DATETIME,
@@ -13,19 +16,17 @@ CREATE TABLE "ログ" (
   "ＣＣ" VARCHAR(255),
   "件名" VARCHAR(255),
   "内容" TEXT,
-  "Flg" BOOLEAN NOT NULL DEFAULT 0,
   "formatno" SMALLINT
 );
 
 -- The index the program names: the import and the record transfer seek dates in it.
-CREATE INDEX "日時" ON "ログ" ("日時");
+CREATE INDEX "日時" ON "kel_mail" ("日時");
 -- Indexes for sorting by each key button (each also holds the row id, so a sort reads only the
--- index), and the search mark, whose index also gives every row id cheaply in two sorted runs.
-CREATE INDEX "ログ_差出人" ON "ログ" ("差出人");
-CREATE INDEX "ログ_件名" ON "ログ" ("件名");
-CREATE INDEX "ログ_宛先" ON "ログ" ("宛先");
-CREATE INDEX "ログ_ＣＣ" ON "ログ" ("ＣＣ");
-CREATE INDEX "ログ_Flg" ON "ログ" ("Flg");
+-- index). They keep the names they had when the mails lived in a table "ログ".
+CREATE INDEX "ログ_差出人" ON "kel_mail" ("差出人");
+CREATE INDEX "ログ_件名" ON "kel_mail" ("件名");
+CREATE INDEX "ログ_宛先" ON "kel_mail" ("宛先");
+CREATE INDEX "ログ_ＣＣ" ON "kel_mail" ("ＣＣ");
 
 -- Import formats (rows in 20_import_formats.sql).
 CREATE TABLE "format" (

@@ -9,6 +9,7 @@
 #include "cli/cli_terminal_ui.h"
 #include "cli/data_file_arg.h"
 #include "core/progress.h"
+#include "datafiles/layout_conversion.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "import/record_transfer.h"
@@ -64,6 +65,7 @@ int run_move(const std::vector<std::string>& args) {
   const std::u16string target = check_DataFileArg(files[1], home, ui, DataFileUse::Write);
   try {
     db::Database database = db::Database::open(to_fs_path(source));
+    datafiles::bring_LayoutOver(database, ui, terminal_ConversionHooks());
     db::RecordSet base = database.open_record_set(u"ログ");
     db::RecordSet view = base.open_record_set();
     std::vector<db::Bookmark> rows;

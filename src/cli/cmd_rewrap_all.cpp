@@ -12,6 +12,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_terminal_ui.h"
 #include "cli/data_file_arg.h"
+#include "datafiles/layout_conversion.h"
 #include "db/db_error.h"
 #include "jcode/utf8.h"
 #include "rewrap/rewrap_all.h"
@@ -73,6 +74,7 @@ int run_rewrap_all(const std::vector<std::string>& args) {
   const std::u16string path = check_DataFileArg(file, program_home(), ui, DataFileUse::Write);
   try {
     db::Database database = db::Database::open(to_fs_path(path));
+    datafiles::bring_LayoutOver(database, ui, terminal_ConversionHooks());
     db::RecordSet working = database.open_record_set(u"ログ", db::RecordSetType::Dynaset);
     const BulkRewrapCounts counts = rewrap_Bodies(database, working, static_cast<std::int16_t>(width),
                                                   cut ? kRewrapCutBlanks : kRewrapPlain, nullptr, batch);

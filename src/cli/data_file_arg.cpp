@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "cli/cli_command.h"
+#include "cli/cli_terminal_progress.h"
 #include "db/data_file.h"
 #include "db/db_error.h"
 #include "db/messages.h"
@@ -55,10 +58,24 @@ std::u16string check_DataFileArg(const std::string& arg, const ProgramHome& home
   refuse(ui, test.message, arg + ": cannot be opened (" + utf8::from_utf16(test.error_description) + ")");
 }
 
+legacy::MigrationHooks& terminal_ConversionHooks() {
+  static TerminalProgress view(::isatty(STDERR_FILENO) == 1);
+  static ProgressBar bar(view);
+  static legacy::MigrationHooks hooks{[](std::int32_t sw, std::int32_t leng) {
+                                        if (sw == ProgressBar::kStart) stopFlag.store(0);
+                                        bar.dsp_ProgressBar(sw, leng);
+                                      },
+                                      [] { return stopFlag.load() != 0; },
+                                      {},
+                                      [](const std::u16string& text) { bar.set_Label(text); }};
+  return hooks;
+}
+
 void open_CommandDataFile(datafiles::DataFiles& files, const std::optional<std::string>& arg, UserInterface& ui,
                           DataFileUse use) {
   // A command that only reads never writes the file, not even as a user the system lets write.
   files.set_ReadOnly(use == DataFileUse::Read);
+  if (!files.conversion_hooks.progress) files.conversion_hooks = terminal_ConversionHooks();
   if (arg) {
     const std::u16string path = check_DataFileArg(*arg, files.home(), ui, use);
     if (files.open_DataFile(path) != 0) throw Failure(*arg + ": the data file cannot be opened");

@@ -23,6 +23,10 @@ enum class DataFileUse { Read, Write, Repair };
 // program's message goes to `ui` and Failure is thrown (exit status 2).
 std::u16string check_DataFileArg(const std::string& arg, const ProgramHome& home, UserInterface& ui, DataFileUse use);
 
+// How the commands show a long conversion on opening a data file (the progress line on standard
+// error, STOP by an interrupt): the conversion of a data file of the earlier layout.
+legacy::MigrationHooks& terminal_ConversionHooks();
+
 // Opens the command's data file into `files`: the checked `arg`, or without one the start data
 // file. Throws Failure (messages shown through `ui`) when none could be opened.
 void open_CommandDataFile(datafiles::DataFiles& files, const std::optional<std::string>& arg, UserInterface& ui,

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/recent_files.h"
+#include "datafiles/layout_conversion.h"
 #include "db/compaction.h"
 #include "db/data_file.h"
 #include "db/db_error.h"
@@ -127,6 +128,12 @@ int DataFiles::open_DataFile(const std::u16string& path) {
     }
     dataDb_.open_record_set(u"format", RecordSetType::Dynaset);
     nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
+    // A data file of the earlier layout opened for writing is brought over once (read-only, it is
+    // read as it is); the record sets are opened again on the new layout.
+    if (!read_only_ && bring_LayoutOver(dataDb_, ui_, conversion_hooks) == db::LayoutConversion::Converted) {
+      baseSet_ = dataDb_.open_record_set(u"ログ", RecordSetType::Dynaset);
+      nameSet_ = dataDb_.open_record_set(u"名称", RecordSetType::Dynaset);
+    }
     if (!open_org()) throw_error(err::kCannotOpen, template_path());
   } catch (const std::exception& e) {
     nameSet_.close();

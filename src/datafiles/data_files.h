@@ -77,9 +77,10 @@ class DataFiles {
   // new file) and after the browser was unbound.
   std::function<void(const std::u16string& path)> on_bound;
   std::function<void()> on_unbound;
-  // A data file of the legacy desktop database that the person agreed to convert: how the run is
-  // shown and stopped (the progress protocol, the STOP request), and the new file made beside it
-  // (before it is opened; the tree gains a node).
+  // A data file of the legacy desktop database that the person agreed to convert, or a data file
+  // of the earlier layout opened for writing (datafiles/layout_conversion.h): how the run is
+  // shown and stopped (the progress protocol, the label, the STOP request), and the new file made
+  // beside it (before it is opened; the tree gains a node).
   legacy::MigrationHooks conversion_hooks;
   std::function<void(const std::u16string& path)> on_converted;
   // The progress panel of the runs that show it themselves: compaction and repair (a label per

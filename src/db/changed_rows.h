@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kel::db {
 
@@ -23,8 +24,14 @@ inline constexpr const char* kChangedRowsTable = "kel_search_dirty";
 inline constexpr std::string_view kDerivedTablePrefix = "kel_search_";
 bool is_DerivedTable(std::string_view name);
 
-// Drops the derived tables of an open database (in one transaction).
+// Drops the derived tables of an open database (in one transaction), and forgets the mails that
+// other programs changed (db/mail_layout.h): with no index, nothing needs reading again.
 void drop_DerivedTables(Connection& connection);
+
+// The ids that other programs changed (kel_outside_changes; empty when the file has no such
+// table), sorted, and their number.
+std::vector<std::int64_t> read_OutsideChanges(Connection& connection);
+std::int64_t count_OutsideChanges(Connection& connection);
 
 // Notes a changed or deleted row of `table` (only "ログ" counts).
 void note_ChangedRow(Connection& connection, const TableInfo& table, std::int64_t row_id);

@@ -13,6 +13,7 @@
 #include "db/changed_rows.h"
 #include "db/connection.h"
 #include "db/database.h"
+#include "db/mail_layout.h"
 #include "db/original_table.h"
 #include "jcode/utf8.h"
 
@@ -37,6 +38,8 @@ struct RawDb {
       throw_error(error_number_for(rc), shown(path));
     }
     sqlite3_extended_result_codes(db, 1);
+    // The triggers of a data file serve other programs; the rebuilt rows are the program's own.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   }
   ~RawDb() {
     if (owned && db) sqlite3_close_v2(db);
@@ -107,6 +110,13 @@ std::vector<std::pair<std::string, std::string>> index_names(const RawDb& db, co
 
 bool same_name(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
 
+bool table_exists(const RawDb& db, const std::string& table) {
+  RawStatement s(db.db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", std::nothrow);
+  if (!s.stmt) return false;
+  sqlite3_bind_text(s.stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(s.stmt) == SQLITE_ROW;
+}
+
 std::optional<std::int64_t> sequence_of(const RawDb& db, const std::string& table) {
   RawStatement s(db.db, "SELECT seq FROM sqlite_sequence WHERE name = ?1", std::nothrow);
   if (!s.stmt) return std::nullopt;
@@ -128,16 +138,32 @@ struct TableSalvage {
 // backwards from the end, and a look-up by row id of every id that an index names or that lies in
 // a range the scans did not reach. Each way goes on past the faults of the others, so a damaged
 // page, a damaged inner page of the tree or a garbage row id loses only what cannot be read.
+// Where the rows of a table go: a table of the same name, or (the mails of a file of the earlier
+// layout) the mails' table with the column of the mark going into the table of the marks.
+struct SalvageTarget {
+  std::string table;
+  std::string mark_column;  // a source column whose true values become rows of kel_mark, or ""
+};
+
 TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string& table,
-                           const std::vector<ColumnPair>& columns, const std::function<void(std::int64_t)>& on_rows) {
+                           const std::vector<ColumnPair>& columns, const SalvageTarget& target,
+                           const std::function<void(std::int64_t)>& on_rows) {
   std::string source_list, target_list, marks;
   for (const ColumnPair& c : columns) {
     source_list += ", " + quoted(c.source);
     target_list += ", " + quoted(c.target);
     marks += ", ?";
   }
+  const bool with_mark = !target.mark_column.empty();
+  if (with_mark) source_list += ", " + quoted(target.mark_column);
   const std::string name = quoted(table);
-  RawStatement write(to, "INSERT OR IGNORE INTO " + name + " (rowid" + target_list + ") VALUES (?" + marks + ")");
+  RawStatement write(
+      to, "INSERT OR IGNORE INTO " + quoted(target.table) + " (rowid" + target_list + ") VALUES (?" + marks + ")");
+  // A mark as the triggers of "ログ" take it: a number other than 0, or the text true or yes.
+  RawStatement mark(to, with_mark ? std::string("INSERT OR IGNORE INTO \"") + kMarkTable +
+                                        "\" (\"id\") SELECT ?1 WHERE ?2 IS NOT NULL AND (CAST(?2 AS NUMERIC) <> 0 "
+                                        "OR lower(?2) IN ('true', 'yes'))"
+                                  : std::string("SELECT 1"));
 
   TableSalvage result;
   std::unordered_set<std::int64_t> done;     // copied
@@ -147,14 +173,22 @@ TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string
     const std::int64_t id = sqlite3_column_int64(read, 0);
     named.insert(id);
     if (!done.insert(id).second) return;
-    const int n = sqlite3_column_count(read);
+    const int n = sqlite3_column_count(read) - (with_mark ? 1 : 0);
     for (int i = 0; i < n; ++i) sqlite3_bind_value(write.stmt, i + 1, sqlite3_column_value(read, i));
     int rc = sqlite3_step(write.stmt);
     sqlite3_reset(write.stmt);
     sqlite3_clear_bindings(write.stmt);
     if (rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_CONSTRAINT) to.fail(rc);
-    if (rc == SQLITE_DONE && sqlite3_changes(to.db) > 0 && ++result.copied % 10000 == 0 && on_rows)
-      on_rows(result.copied);
+    const bool stored = rc == SQLITE_DONE && sqlite3_changes(to.db) > 0;
+    if (with_mark && stored) {
+      sqlite3_bind_int64(mark.stmt, 1, id);
+      sqlite3_bind_value(mark.stmt, 2, sqlite3_column_value(read, n));
+      const int marked = sqlite3_step(mark.stmt);
+      sqlite3_reset(mark.stmt);
+      sqlite3_clear_bindings(mark.stmt);
+      if (marked != SQLITE_DONE) to.fail(marked);
+    }
+    if (stored && ++result.copied % 10000 == 0 && on_rows) on_rows(result.copied);
   };
   // Reads rows until the end or the first fault; true when it reached the end.
   auto scan = [&](const std::string& sql) {
@@ -231,6 +265,18 @@ TableSalvage salvage_table(const RawDb& from, const RawDb& to, const std::string
   return result;
 }
 
+// Deletes the marks whose mail is gone and forgets the mails other programs changed; the number
+// of rows removed.
+std::int64_t remove_OrphanMarks(sqlite3* db) {
+  std::int64_t removed = 0;
+  const std::string marks =
+      std::string("DELETE FROM \"") + kMarkTable + "\" WHERE \"id\" NOT IN (SELECT rowid FROM \"" + kMailTable + "\")";
+  if (sqlite3_exec(db, marks.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) removed += sqlite3_changes64(db);
+  const std::string outside = std::string("DELETE FROM \"") + kOutsideChangesTable + "\"";
+  if (sqlite3_exec(db, outside.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) removed += sqlite3_changes64(db);
+  return removed;
+}
+
 void drop_derived_tables(ExclusiveHold& hold) {
   std::vector<std::string> names;
   {
@@ -252,10 +298,11 @@ void drop_derived_tables(ExclusiveHold& hold) {
   }
 }
 
-// Kept originals whose record is gone are of no use to anyone: the rebuilt file leaves them out.
+// Kept originals and marks whose record is gone are of no use to anyone: the rebuilt file leaves
+// them out, as it does the list of mails other programs changed (the word index goes with it).
 void drop_orphan_originals(ExclusiveHold& hold) {
   hold.exec("BEGIN");
-  if (remove_OrphanOriginals(hold.handle()) > 0) {
+  if (remove_OrphanOriginals(hold.handle()) + remove_OrphanMarks(hold.handle()) > 0) {
     hold.exec("COMMIT");
   } else {
     sqlite3_exec(hold.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -399,10 +446,14 @@ RepairOutcome repair_database(ExclusiveHold& source, const std::filesystem::path
         template_tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0)));
       for (const std::string& table : template_tables) to.exec("DELETE FROM " + quoted(table));
     }
+    const bool split_target = table_exists(to, kMailTable) && table_exists(to, kMarkTable);
     for (const auto& [name, create_sql] : tables) {
-      if (is_DerivedTable(name)) continue;
-      std::vector<std::string> target_columns = column_names(to, name);
-      if (target_columns.empty()) {
+      if (is_DerivedTable(name) || name == kOutsideChangesTable) continue;
+      // The mails of a file of the earlier layout go into the mails' table, their marks apart.
+      SalvageTarget target{name, ""};
+      if (split_target && same_name(name, kLogTable)) target = SalvageTarget{kMailTable, "Flg"};
+      std::vector<std::string> target_columns = column_names(to, target.table);
+      if (!table_exists(to, target.table)) {
         // A table the template does not have: made from its own statement (one statement only).
         if (create_sql.rfind("CREATE TABLE", 0) != 0) continue;
         sqlite3_stmt* create = nullptr;
@@ -417,20 +468,26 @@ RepairOutcome repair_database(ExclusiveHold& source, const std::filesystem::path
         target_columns = column_names(to, name);
       }
       std::vector<ColumnPair> columns;
-      for (const std::string& column : column_names(from, name))
+      const std::vector<std::string> source_columns = column_names(from, name);
+      if (!target.mark_column.empty() &&
+          std::none_of(source_columns.begin(), source_columns.end(),
+                       [&](const std::string& c) { return same_name(c, target.mark_column); }))
+        target.mark_column.clear();
+      for (const std::string& column : source_columns)
         for (const std::string& t : target_columns)
           if (same_name(column, t)) columns.push_back({column, t});
-      const TableSalvage salvage = salvage_table(from, to, name, columns, [&](std::int64_t rows) {
+      const TableSalvage salvage = salvage_table(from, to, name, columns, target, [&](std::int64_t rows) {
         if (progress) progress(u"修復", static_cast<int>(std::min<std::int64_t>(99, rows / 10000)));
       });
       outcome.rows_salvaged += salvage.copied;
       if (salvage.any_error && salvage.copied == 0) ++outcome.tables_unreadable;
-      if (same_name(name, kLogTable)) {
+      if (same_name(name, kLogTable) || name == kMailTable) {
         outcome.records_saved = salvage.copied;
         outcome.records_unreadable = salvage.unreadable;
       }
     }
     remove_OrphanOriginals(to.db);
+    remove_OrphanMarks(to.db);
     to.exec("COMMIT");
   } catch (...) {
     std::filesystem::remove(target, ec);

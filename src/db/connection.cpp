@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "db/criteria.h"
+#include "db/mail_layout.h"
 #include "db/value_conversion.h"
 #include "jcode/ignore_case.h"
 #include "jcode/utf8.h"
@@ -292,6 +293,9 @@ std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& p
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 3000);
+  // The triggers of a data file serve other programs (db/mail_layout.h); the program writes the
+  // base tables itself and notes its own changes.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_create_function_v2(
       raw, "kel_collect_ids", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, connection.get(), nullptr,
       [](sqlite3_context* context, int, sqlite3_value** argv) {
@@ -444,6 +448,12 @@ std::vector<std::u16string> Connection::table_names() {
   return names;
 }
 
+void Connection::forget_schema() {
+  tables_.clear();
+  keysets_.clear();
+  note_change();
+}
+
 std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
   const std::u16string key = folded(name);
   if (auto it = tables_.find(key); it != tables_.end()) return it->second;
@@ -460,7 +470,21 @@ std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
       }
     }
   }
-  if (real_name.empty()) throw_error(err::kTableNotFound, name);
+  std::shared_ptr<TableInfo> info = real_name.empty() ? read_log_view(name) : read_table(real_name, create_sql, name);
+  if (!info) throw_error(err::kTableNotFound, name);
+  info->select_list.clear();
+  for (std::size_t i = 0; i < info->schema.fields.size(); ++i) {
+    if (i) info->select_list += ", ";
+    info->select_list += column_sql(info->schema.fields[i]);
+  }
+  info->row_sql = "SELECT " + info->select_list + " FROM " + info->quoted_name + " WHERE rowid = ?1";
+  std::shared_ptr<const TableInfo> result = info;
+  tables_.emplace(key, result);
+  return result;
+}
+
+std::shared_ptr<TableInfo> Connection::read_table(const std::string& real_name, const std::string& create_sql,
+                                                  std::u16string_view name) {
   if (contains_ignoring_case(create_sql, "WITHOUT ROWID")) throw_error(err::kOperationNotSupported, name);
 
   auto info = std::make_shared<TableInfo>();
@@ -495,11 +519,6 @@ std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
     }
   }
   if (info->schema.fields.empty()) throw_error(err::kTableNotFound, name);
-  for (std::size_t i = 0; i < info->schema.fields.size(); ++i) {
-    if (i) info->select_list += ", ";
-    info->select_list += quote_identifier(info->schema.fields[i].name);
-  }
-  info->row_sql = "SELECT " + info->select_list + " FROM " + info->quoted_name + " WHERE rowid = ?1";
   {
     std::vector<std::string> index_names;
     Statement s = prepare("SELECT name FROM pragma_index_list(?1)");
@@ -523,9 +542,65 @@ std::shared_ptr<const TableInfo> Connection::table(std::u16string_view name) {
       if (plain && !index.columns.empty()) info->indexes.push_back(std::move(index));
     }
   }
-  std::shared_ptr<const TableInfo> result = info;
-  tables_.emplace(key, result);
-  return result;
+  return info;
+}
+
+std::shared_ptr<TableInfo> Connection::read_log_view(std::u16string_view name) {
+  if (!equal_IgnoringCase(name, u"ログ")) return nullptr;
+  std::string view_name, base_sql;
+  bool has_marks = false;
+  {
+    Statement s = prepare("SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'view')");
+    while (s.step()) {
+      const std::string_view type = s.column_bytes(0);
+      const std::string_view object = s.column_bytes(1);
+      if (type == "view" && equal_IgnoringCase(utf8::to_utf16(object), name)) view_name = std::string(object);
+      if (type == "table" && object == kMailTable) base_sql = std::string(s.column_bytes(2));
+      if (type == "table" && object == kMarkTable) has_marks = true;
+    }
+  }
+  if (view_name.empty() || base_sql.empty() || !has_marks) return nullptr;
+  std::shared_ptr<TableInfo> base = read_table(kMailTable, base_sql, name);
+
+  // The view's columns, each one of the base table's or the mark.
+  auto info = std::make_shared<TableInfo>();
+  info->schema.name = utf8::to_utf16(view_name);
+  info->quoted_name = base->quoted_name;
+  info->mark_table = quote_identifier(utf8::to_utf16(kMarkTable));
+  std::vector<int> position_of(base->schema.fields.size(), -1);
+  {
+    Statement s = prepare("SELECT name FROM pragma_table_info(?1)");
+    s.bind(1, Value(info->schema.name));
+    while (s.step()) {
+      const std::u16string column = utf8::to_utf16(s.column_bytes(0));
+      const int from = base->schema.find(column);
+      if (from >= 0) {
+        position_of[from] = static_cast<int>(info->schema.fields.size());
+        info->schema.fields.push_back(base->schema.fields[from]);
+        info->defaults.push_back(base->defaults[from]);
+      } else if (equal_IgnoringCase(column, u"Flg") && info->mark_field < 0) {
+        FieldInfo mark = field_info_from_declaration(column, "BOOLEAN");
+        mark.required = true;
+        mark.mark_table = info->mark_table;
+        info->mark_field = static_cast<int>(info->schema.fields.size());
+        info->schema.fields.push_back(std::move(mark));
+        info->defaults.push_back(Value(false));
+      } else {
+        throw_error(err::kOperationNotSupported, name);  // a view the program cannot write
+      }
+    }
+  }
+  if (info->schema.fields.empty()) return nullptr;
+  for (const IndexInfo& index : base->indexes) {
+    IndexInfo moved{index.name, {}};
+    bool shown = true;
+    for (int column : index.columns) {
+      if (column >= 0 && position_of[column] < 0) shown = false;
+      moved.columns.push_back(column < 0 ? column : position_of[column]);
+    }
+    if (shown) info->indexes.push_back(std::move(moved));
+  }
+  return info;
 }
 
 std::int64_t Connection::data_version() {

@@ -66,13 +66,20 @@ struct IndexInfo {
   std::vector<int> columns;  // field positions; -1 = the row id
 };
 
+// A table as the record sets use it. The mails ("ログ") of a data file keep their search marks
+// either in their own column "Flg" (the earlier layout: "ログ" is a table) or in a narrow table
+// beside them ("ログ" is a view over "kel_mail" and "kel_mark", db/mail_layout.h). For the latter
+// the schema is the view's, every SQL statement goes to the base table "kel_mail", and the field
+// "Flg" is the mark (FieldInfo::mark_table), read and written in "kel_mark".
 struct TableInfo {
   TableSchema schema;
   std::vector<IndexInfo> indexes;
-  std::string quoted_name;
-  std::string select_list;      // every column, quoted, in table order
+  std::string quoted_name;      // the table that SQL reads and writes
+  std::string select_list;      // every field (column_sql), in schema order
   std::string row_sql;          // SELECT select_list FROM the table WHERE rowid = ?1
   std::vector<Value> defaults;  // a new row's values before any is set (the declared defaults)
+  int mark_field = -1;          // the field kept in a table of its own, or -1
+  std::string mark_table;       // that table, quoted ("" when none)
 };
 
 class Connection {
@@ -97,6 +104,8 @@ class Connection {
   // Tables, by name ignoring case. Throws err::kTableNotFound.
   std::shared_ptr<const TableInfo> table(std::u16string_view name);
   std::vector<std::u16string> table_names();
+  // After the program changed the schema: the tables are read again, shared keysets dropped.
+  void forget_schema();
 
   // Writes through this connection; record sets compare it with what they saw.
   std::uint64_t change_count() const { return changes_; }
@@ -132,6 +141,11 @@ class Connection {
   // One try of open(); with `retry` null, every fault is thrown.
   static std::shared_ptr<Connection> open_once(const std::filesystem::path& path, bool read_only, OpenRetry* retry);
   void release_statement(sqlite3_stmt* stmt, bool* in_use);
+  // The fields and indexes of the real table `real_name`.
+  std::shared_ptr<TableInfo> read_table(const std::string& real_name, const std::string& create_sql,
+                                        std::u16string_view asked);
+  // "ログ" as a view over the mails and their marks; nullptr when `name` names no such view.
+  std::shared_ptr<TableInfo> read_log_view(std::u16string_view name);
   friend class Statement;
 
   sqlite3* db_;

@@ -150,6 +150,11 @@ std::string quote_identifier(std::u16string_view name) {
   return out;
 }
 
+std::string column_sql(const FieldInfo& field) {
+  if (field.mark_table.empty()) return quote_identifier(field.name);
+  return "(rowid IN (SELECT \"id\" FROM " + field.mark_table + "))";
+}
+
 CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& table, std::string_view text_collation) {
   CompiledCriteria out;
   Parser parser(text, table);
@@ -163,7 +168,16 @@ CompiledCriteria compile_criteria(std::u16string_view text, const TableSchema& t
     if (!converted || converted->is_null()) refuse(text);
     term.value = std::move(*converted);
     if (!out.where_sql.empty()) out.where_sql += " AND ";
-    out.where_sql += quote_identifier(table.fields[term.field].name) + " = ?";
+    const FieldInfo& field = table.fields[term.field];
+    if (!field.mark_table.empty()) {
+      // The marked rows are read from the narrow table of the marks, never by a scan of the rows.
+      const bool marked = term.value.kind() == Value::Kind::Boolean ? term.value.boolean() : !term.value.is_null();
+      out.where_sql +=
+          std::string(marked ? "rowid IN" : "rowid NOT IN") + " (SELECT \"id\" FROM " + field.mark_table + ")";
+      out.terms.push_back(std::move(term));
+      continue;
+    }
+    out.where_sql += quote_identifier(field.name) + " = ?";
     const FieldType type = table.fields[term.field].type;
     if (!text_collation.empty() && (type == FieldType::Text || type == FieldType::Memo))
       out.where_sql += " COLLATE " + std::string(text_collation);
@@ -186,7 +200,7 @@ CompiledSort compile_sort(std::u16string_view text, const TableSchema& table) {
       else
         parser.keyword(u"ASC");
       if (!out.order_sql.empty()) out.order_sql += ", ";
-      out.order_sql += quote_identifier(table.fields[term.field].name) + (term.descending ? " DESC" : " ASC");
+      out.order_sql += column_sql(table.fields[term.field]) + (term.descending ? " DESC" : " ASC");
       by_row_id = by_row_id || table.fields[term.field].row_id;
       out.terms.push_back(term);
       if (parser.at_end()) break;

@@ -61,4 +61,8 @@ CompiledSort compile_sort(std::u16string_view text, const TableSchema& table);
 // The SQL spelling of a column name: double-quoted, inner double quotes doubled (UTF-8).
 std::string quote_identifier(std::u16string_view name);
 
+// How SQL over the field's table reads a field: its quoted name, or for a mark kept in a table of
+// its own (FieldInfo::mark_table) whether the row's id is there (1 or 0).
+std::string column_sql(const FieldInfo& field);
+
 }  // namespace kel::db

@@ -22,6 +22,7 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, wait_ms);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);  // the program writes as itself
   // In exclusive locking mode the lock a transaction takes is kept after it ends. An empty
   // exclusive transaction takes it without writing: another connection that has the file open in
   // WAL mode keeps a shared lock on it and makes this fail.

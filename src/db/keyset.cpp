@@ -15,6 +15,13 @@ namespace {
 // The row ids of a table that pass the criteria, in no particular order.
 std::vector<std::int64_t> collect_unordered(Connection& c, const TableInfo& table, const CompiledCriteria& criteria) {
   std::vector<std::int64_t> ids;
+  // The marked rows alone ("[Flg] = true" with the marks in a table of their own): the ids of the
+  // narrow table, without a look at the rows.
+  if (criteria.terms.size() == 1 && criteria.terms[0].field == table.mark_field && table.mark_field >= 0 &&
+      criteria.terms[0].value.kind() == Value::Kind::Boolean && criteria.terms[0].value.boolean()) {
+    c.collect_ids("SELECT kel_collect_ids(\"id\") FROM " + table.mark_table, {}, ids);
+    return ids;
+  }
   c.collect_ids("SELECT kel_collect_ids(rowid) FROM " + table.quoted_name + where_clause(criteria), criteria.params,
                 ids);
   return ids;
@@ -131,7 +138,7 @@ std::vector<std::int64_t> build_keyset(Connection& c, const TableInfo& table, co
                    criteria.params);
 
   const SortTerm& term = order.terms[0];
-  const std::string key = quote_identifier(schema.fields[term.field].name);
+  const std::string key = column_sql(schema.fields[term.field]);
   auto ordered_rows = [&](const CompiledCriteria& where) {
     if (term.descending) return descending_by_key(c, table, key, where);
     return collect(c, "SELECT rowid FROM " + table.quoted_name + where_clause(where) + " ORDER BY " + key + ", rowid",

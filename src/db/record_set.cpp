@@ -1,6 +1,9 @@
 #include "db/record_set.h"
 
+#include <optional>
+
 #include "db/changed_rows.h"
+#include "db/marks.h"
 #include "db/original_table.h"
 #include "db/record_set_impl.h"
 #include "db/value_conversion.h"
@@ -11,6 +14,25 @@ namespace kel::db {
 namespace {
 constexpr std::size_t kRowCacheSize = 64;
 const std::u16string kNoIndex;
+
+// A row and its mark kept in the table of the marks are written together or not at all.
+class RowSavepoint {
+ public:
+  explicit RowSavepoint(Connection& c) : c_(c) { c_.exec("SAVEPOINT kel_row"); }
+  ~RowSavepoint() {
+    if (!released_) sqlite3_exec(c_.handle(), "ROLLBACK TO kel_row; RELEASE kel_row", nullptr, nullptr, nullptr);
+  }
+  void release() {
+    c_.exec("RELEASE kel_row");
+    released_ = true;
+  }
+  RowSavepoint(const RowSavepoint&) = delete;
+  RowSavepoint& operator=(const RowSavepoint&) = delete;
+
+ private:
+  Connection& c_;
+  bool released_ = false;
+};
 }  // namespace
 
 std::string where_clause(const CompiledCriteria& criteria) {
@@ -121,14 +143,20 @@ void RecordSetImpl::end_edit() {
 void RecordSetImpl::update() {
   if (mode_ == EditMode::None) throw_error(err::kUpdateWithoutEdit);
   Connection& c = connection();
+  const int mark = table_->mark_field;
   std::vector<Value> params;
   std::string columns;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (!changed_[i]) continue;
+    if (!changed_[i] || static_cast<int>(i) == mark) continue;
     if (!columns.empty()) columns += ", ";
     columns += quote_identifier(schema().fields[i].name);
     params.push_back(pending_[i]);
   }
+  // The mark kept in a table of its own: written there, and only when it changes.
+  const bool mark_changed = mark >= 0 && changed_[mark];
+  const bool marked = mark_changed && pending_[mark].kind() == Value::Kind::Boolean && pending_[mark].boolean();
+  std::optional<RowSavepoint> together;
+  if (mark_changed && (mode_ == EditMode::AddNew ? marked : !params.empty())) together.emplace(c);
   if (mode_ == EditMode::AddNew) {
     std::string sql = "INSERT INTO " + table_->quoted_name;
     if (params.empty()) {
@@ -141,8 +169,10 @@ void RecordSetImpl::update() {
     Statement s = c.prepare(sql);
     s.bind_all(params);
     s.run();
-    c.note_change();
     std::int64_t row_id = sqlite3_last_insert_rowid(c.handle());
+    if (marked) write_Mark(c, *table_, row_id, true);
+    if (together) together->release();
+    c.note_change();
     last_modified = Bookmark{row_id, -1};
     end_edit();
     row_added(row_id);
@@ -152,7 +182,7 @@ void RecordSetImpl::update() {
     std::string sql = "UPDATE " + table_->quoted_name + " SET ";
     std::size_t n = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (!changed_[i]) continue;
+      if (!changed_[i] || static_cast<int>(i) == mark) continue;
       if (n++) sql += ", ";
       sql += quote_identifier(schema().fields[i].name) + " = ?";
     }
@@ -175,6 +205,15 @@ void RecordSetImpl::update() {
       throw_error(err::kRecordDeleted);
     }
   }
+  if (mark_changed) {
+    if (params.empty() && !row_exists(c, *table_, edit_row_)) {
+      end_edit();
+      throw_error(err::kRecordDeleted);
+    }
+    write_Mark(c, *table_, edit_row_, marked);
+    if (together) together->release();
+    c.note_change();
+  }
   last_modified = Bookmark{edit_row_, -1};
   end_edit();
   current_key_changed();
@@ -186,9 +225,17 @@ void RecordSetImpl::delete_current() {
   Connection& c = connection();
   note_ChangedRow(c, *table_, current_row_);
   drop_KeptOriginal(c, *table_, current_row_);
-  Statement s = c.prepare("DELETE FROM " + table_->quoted_name + " WHERE rowid = ?1");
-  s.bind_int64(1, current_row_);
-  s.run();
+  std::optional<RowSavepoint> together;
+  if (table_->mark_field >= 0) {
+    together.emplace(c);
+    write_Mark(c, *table_, current_row_, false);
+  }
+  {
+    Statement s = c.prepare("DELETE FROM " + table_->quoted_name + " WHERE rowid = ?1");
+    s.bind_int64(1, current_row_);
+    s.run();
+  }
+  if (together) together->release();
   c.note_change();
   current_deleted();
 }

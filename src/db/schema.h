@@ -29,6 +29,9 @@ struct FieldInfo {
   bool auto_increment = false;  // the counter (INTEGER PRIMARY KEY AUTOINCREMENT): never written
   bool row_id = false;          // the column is the table's row id (INTEGER PRIMARY KEY)
   std::string declared_type;    // as written in the schema
+  // Set for the search mark of the mails when it lives in a narrow table of its own (the quoted
+  // name of that table): the field is no column, the row is marked when its id is in that table.
+  std::string mark_table;
 
   int type_code() const { return static_cast<int>(type); }
 };

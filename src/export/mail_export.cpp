@@ -47,13 +47,14 @@ class RecordReader {
     }
     const bool originals = db::has_OriginalTable(connection_);
     list += originals ? ", o.compression, o.size, o.data" : ", NULL, NULL, NULL";
-    sql_ = "SELECT " + list + " FROM \"ログ\" l" +
+    const std::string mails = connection_.table(u"ログ")->quoted_name;  // the base table of the view
+    sql_ = "SELECT " + list + " FROM " + mails + " l" +
            (originals ? std::string(" LEFT JOIN \"") + db::kOriginalTable + "\" o ON o.ID = l.rowid" : std::string());
     sql_ += ids_ ? " WHERE l.rowid = ?1" : " ORDER BY l.rowid";
     if (ids_) {
       total_ = static_cast<std::int64_t>(ids_->size());
     } else {
-      db::Statement count = connection_.prepare("SELECT count(*) FROM \"ログ\"");
+      db::Statement count = connection_.prepare("SELECT count(*) FROM " + mails);
       if (count.step()) total_ = count.column_int64(0);
     }
   }

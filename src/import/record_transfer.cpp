@@ -9,6 +9,7 @@
 
 #include "app/program_home.h"
 #include "core/progress.h"
+#include "datafiles/layout_conversion.h"
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/original_table.h"
@@ -194,6 +195,24 @@ std::optional<TransferCounts> move_Records(UserInterface& ui, db::Database& sour
   try {
     target_db = db::Database::open(to_fs_path(target_path));
   } catch (const db::DbError&) {
+    ui.message(std::u16string(kTargetCannotOpenMessage));
+    return std::nullopt;
+  }
+  // A target of the earlier layout is brought over first, as every data file opened for writing
+  // is; stopped or failed (said so), the mails go into the layout it keeps.
+  legacy::MigrationHooks hooks;
+  if (progress != nullptr) {
+    hooks.progress = [progress](std::int32_t sw, std::int32_t leng) {
+      if (sw == ProgressBar::kStart) stopFlag.store(0);
+      progress->dsp_ProgressBar(sw, leng);
+    };
+    hooks.label = [progress](const std::u16string& text) { progress->set_Label(text); };
+  }
+  hooks.stop_requested = [] { return stopFlag.load() != 0; };
+  try {
+    if (datafiles::bring_LayoutOver(target_db, ui, hooks) == db::LayoutConversion::Stopped) stopFlag.store(0);
+  } catch (const db::DbError&) {
+    target_db.close();
     ui.message(std::u16string(kTargetCannotOpenMessage));
     return std::nullopt;
   }

@@ -40,6 +40,8 @@ struct MigrationHooks {
   std::function<void(std::int32_t sw, std::int32_t leng)> progress;
   std::function<bool()> stop_requested;
   std::function<void(const std::filesystem::path& file)> prepare_file;
+  // Names the run on the panel (the conversion of a data file of the earlier layout uses it).
+  std::function<void(const std::u16string& text)> label;
 };
 
 struct TableCount {

@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "search/index_build.h"
+#include "db/marks.h"
 #include "search/index_search.h"
 #include "search/matcher.h"
 
@@ -50,7 +51,6 @@ class RelaxedSync {
 MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits) {
   db::Connection& c = *data.connection();
   const auto table = c.table(u"ログ");
-  const std::string flg = db::quote_identifier(u"Flg");
   MarkCounts counts;
   IdList marked;
   IdList odd;  // marked, but not with the value the search writes (1): set from outside
@@ -63,16 +63,8 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
       min_id = s.column_int64(1);
       max_id = s.column_int64(2);
     }
-    // Two ranges, so that the engine reads them from the index of the mark (when the file has it).
-    db::Statement m = c.prepare("SELECT rowid, " + flg + " IS NOT 1 FROM " + table->quoted_name + " WHERE " + flg +
-                                " > 0 OR " + flg + " < 0");
-    while (m.step()) {
-      marked.push_back(m.column_int64(0));
-      if (m.column_int64(1) != 0) odd.push_back(m.column_int64(0));
-    }
-    std::sort(marked.begin(), marked.end());
-    std::sort(odd.begin(), odd.end());
   }
+  db::read_MarkedIds(c, *table, marked, odd);
   std::vector<std::pair<std::int64_t, int>> changes;
   {
     std::size_t i = 0, j = 0;
@@ -94,17 +86,11 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
   if (own_transaction) relaxed.emplace(c);
   if (own_transaction) data.begin_transaction();
   try {
-    db::Statement u = c.prepare("UPDATE " + table->quoted_name + " SET " + flg + " = ?1 WHERE rowid = ?2");
+    db::MarkWriter marks(c, *table);
     std::size_t done = 0;
     while (done < changes.size()) {
       const std::size_t end = std::min(changes.size(), done + static_cast<std::size_t>(kMarkBlock) * 16);
-      for (; done < end; ++done) {
-        sqlite3_reset(u.handle());
-        sqlite3_bind_int64(u.handle(), 1, changes[done].second);
-        sqlite3_bind_int64(u.handle(), 2, changes[done].first);
-        if (sqlite3_step(u.handle()) != SQLITE_DONE) c.fail(sqlite3_errcode(c.handle()));
-        counts.written += sqlite3_changes(c.handle());
-      }
+      for (; done < end; ++done) counts.written += marks.write(changes[done].first, changes[done].second != 0);
       c.note_change();
       if (done == changes.size()) break;
       // Where the pass stands: the share of the id range behind it.
@@ -194,18 +180,12 @@ MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jy
   db::Connection& c = *data.connection();
   const auto table = c.table(u"ログ");
   RecordMatcher matcher(*table, jyouken, setsw, chk_and, chk_or, fold);
-  const int flg = table->schema.find(u"Flg");
-  if (flg < 0) db::throw_error(db::err::kItemNotFound, u"Flg");
 
   // The mark as 0 or 1; any other true value (-1, 2, set from outside) as -1, which differs from
   // both hit values, so that it is rewritten as the filter of the hits ([Flg] = true, 1) needs it.
-  const std::string flg_sql = db::quote_identifier(u"Flg");
-  std::string sql = "SELECT rowid, CASE WHEN " + flg_sql + " IS NULL OR " + flg_sql + " = 0 THEN 0 WHEN " + flg_sql +
-                    " = 1 THEN 1 ELSE -1 END";
+  std::string sql = "SELECT rowid, " + db::mark_value_sql(*table);
   if (matcher.column_count() > 0) sql += ", " + matcher.select_list();
   sql += " FROM " + table->quoted_name + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
-  const std::string update =
-      "UPDATE " + table->quoted_name + " SET " + db::quote_identifier(u"Flg") + " = ?1 WHERE rowid = ?2";
 
   const bool own_transaction = !data.in_transaction();
   std::optional<RelaxedSync> relaxed;
@@ -231,12 +211,8 @@ MarkCounts scan_Marks(ProgressBar& frm, db::Database& data, const Conditions& jy
           if (value != mark) changes.emplace_back(after, value);
         }
       }
-      for (const auto& [row, value] : changes) {
-        db::Statement u = c.prepare(update);
-        u.bind_int64(1, value);
-        u.bind_int64(2, row);
-        u.run();
-      }
+      db::MarkWriter marks(c, *table);
+      for (const auto& [row, value] : changes) marks.write(row, value != 0);
       if (!changes.empty()) c.note_change();
       counts.written += static_cast<std::int64_t>(changes.size());
       counts.visited += rows;

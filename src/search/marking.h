@@ -1,5 +1,6 @@
 #pragma once
-// Marking the hits of an AND or OR search in the Flg field of every record of table "ログ".
+// Marking the hits of an AND or OR search in the Flg field of every record of table "ログ" (the
+// narrow table of the marks, or the column "Flg" of a file of the earlier layout: db/marks.h).
 //
 // The pass walks the records in the order of the base record set (row id) from the first to the
 // last. For each record the hit value starts as 1 in AND (chk_and = -1) and 0 in OR; each condition

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -433,6 +434,7 @@ IndexState read_IndexState(db::Connection& c) {
   }
   db::Statement d = c.prepare(std::string("SELECT count(*) FROM ") + db::kChangedRowsTable);
   if (d.step()) state.dirty = d.column_int64(0);
+  state.dirty += db::count_OutsideChanges(c);
   return state;
 }
 
@@ -558,8 +560,18 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
 
 IdList read_DirtyIds(db::Connection& c) {
   IdList out;
-  db::Statement s = c.prepare(std::string("SELECT id FROM ") + db::kChangedRowsTable + " ORDER BY id");
-  while (s.step()) out.push_back(s.column_int64(0));
+  {
+    db::Statement s = c.prepare(std::string("SELECT id FROM ") + db::kChangedRowsTable + " ORDER BY id");
+    while (s.step()) out.push_back(s.column_int64(0));
+  }
+  // Mails changed by other programs count as changed as well.
+  const IdList outside = db::read_OutsideChanges(c);
+  if (!outside.empty()) {
+    IdList both;
+    both.reserve(out.size() + outside.size());
+    std::set_union(out.begin(), out.end(), outside.begin(), outside.end(), std::back_inserter(both));
+    out = std::move(both);
+  }
   return out;
 }
 

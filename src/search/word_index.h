@@ -55,7 +55,7 @@ struct IndexState {
   bool present = false;         // the tables exist
   std::int64_t indexed_to = 0;  // the records with ids up to here are in the index
   int generations = 0;
-  std::int64_t dirty = 0;  // rows in kel_search_dirty
+  std::int64_t dirty = 0;  // rows in kel_search_dirty and kel_outside_changes
 };
 
 IndexState read_IndexState(db::Connection& connection);
@@ -84,7 +84,7 @@ void rebuild_Index(db::Database& data, const std::function<bool(std::int64_t)>& 
 // The ids of a gram over all generations.
 IdList read_Postings(db::Connection& connection, std::uint64_t key);
 
-// The ids of kel_search_dirty.
+// The ids of kel_search_dirty, with those that other programs changed (db/changed_rows.h).
 IdList read_DirtyIds(db::Connection& connection);
 
 }  // namespace kel::search

@@ -53,12 +53,13 @@ TEST(CompactCli, AFileLockedByAnotherProgramIsSaidToBeInUse) {
   EXPECT_FALSE(fs::exists(home / "Held.BAK"));
 }
 
-// The page where the table ログ starts (its root, an inner page once it holds many rows).
+// The page where the table of the mails starts (its root, an inner page once it holds many rows).
 std::int64_t log_root_page(const fs::path& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'ログ'", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'kel_mail'", -1, &s,
+                     nullptr);
   const std::int64_t page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_finalize(s);
   sqlite3_close(db);

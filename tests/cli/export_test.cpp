@@ -16,7 +16,7 @@ class ExportTest : public ::testing::Test {
     RecordSet set = db.open_record_set(u"ログ", RecordSetType::Table);
     add_mail(set, {u"a@example.jp", u"1999/03/05 9:05:07", u"b@example.jp", u"", u"件名", u"x", false});
     set.close();
-    db.execute("UPDATE ログ SET 内容 = 'a' || char(0) || 'b\\' || char(9) || 'c'");
+    db.execute("UPDATE kel_mail SET 内容 = 'a' || char(0) || 'b\\' || char(9) || 'c'");
   }
   std::string file() const { return (home_ / "Kel.mdb").string(); }
   CliHome home_;

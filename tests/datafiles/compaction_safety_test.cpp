@@ -35,6 +35,10 @@ int exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_st
 const char* kInsert =
     "INSERT INTO ログ (差出人, 日時, 件名, Flg, formatno) VALUES ('writer@example.jp', '2002-01-01 00:00:00', "
     "'written', 0, 1)";
+// The same row as the program itself writes it (into the mails' table; it runs without triggers).
+const char* kProgramInsert =
+    "INSERT INTO kel_mail (差出人, 日時, 件名, formatno) VALUES ('writer@example.jp', '2002-01-01 00:00:00', "
+    "'written', 1)";
 
 TEST_F(CompactionSafety, AnotherProgramHoldingTheFileIsRefusedAndItsWritesStay) {
   struct Holder {
@@ -90,7 +94,7 @@ TEST_F(CompactionSafety, AWriterThatWaitedForTheLockWritesIntoTheRebuiltFile) {
     // The writer opens the file while the compaction holds it, and waits for the lock.
     std::thread writer([&] {
       Database db = Database::open(data);
-      db.execute(kInsert);
+      db.execute(kProgramInsert);
       written = 1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -23,12 +23,13 @@ struct LeafPage {
   std::int64_t rows;
 };
 
-// The leaf pages of the table b-tree of "ログ" (the pages that hold its rows).
+// The leaf pages of the table b-tree of the mails (the pages that hold its rows).
 std::vector<LeafPage> log_leaf_pages(const fs::path& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT pageno, ncell FROM dbstat WHERE name = 'ログ' AND pagetype = 'leaf' ORDER BY pageno",
+  sqlite3_prepare_v2(db,
+                     "SELECT pageno, ncell FROM dbstat WHERE name = 'kel_mail' AND pagetype = 'leaf' ORDER BY pageno",
                      -1, &s, nullptr);
   std::vector<LeafPage> pages;
   while (sqlite3_step(s) == SQLITE_ROW) pages.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)});

@@ -71,7 +71,7 @@ TEST_F(Lifecycle, ABrokenDefaultFileIsTriedOnceThenTheProgramStartsWithoutADataF
        [&] {
          copy_template(data_fs("Kel.mdb"));
          Database db = Database::open(data_fs("Kel.mdb"));
-         db.execute("DROP TABLE \"ログ\"; CREATE TABLE \"ログ\" (\"ID\" INTEGER PRIMARY KEY, \"件名\" TEXT)");
+         db.execute("DROP VIEW \"ログ\"; CREATE TABLE \"ログ\" (\"ID\" INTEGER PRIMARY KEY, \"件名\" TEXT)");
        },
        not_a_data_file_message(data_path("Kel.mdb"))},
   };
@@ -132,7 +132,7 @@ TEST_F(Lifecycle, DbopenCreatesMissingFilesAndRefusesOthers) {
   copy_template(data_fs("nosender.mdb"));
   {
     Database db = Database::open(data_fs("nosender.mdb"));
-    db.execute("DROP TABLE \"ログ\"; CREATE TABLE \"ログ\" (\"ID\" INTEGER PRIMARY KEY, \"件名\" TEXT)");
+    db.execute("DROP VIEW \"ログ\"; CREATE TABLE \"ログ\" (\"ID\" INTEGER PRIMARY KEY, \"件名\" TEXT)");
   }
   EXPECT_FALSE(files_->dbopen(data_path("nosender.mdb")));
   EXPECT_EQ(files_->caption(), u"KelKel [ nosender ] ");

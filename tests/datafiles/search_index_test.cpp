@@ -130,8 +130,8 @@ TEST_F(SearchIndexTest, RepairOfADamagedFileIndexesTheSalvagedRows) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(data_fs("Kel.mdb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'ログ' AND pagetype = 'leaf' ORDER BY pageno", -1,
-                       &s, nullptr);
+    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'kel_mail' AND pagetype = 'leaf' ORDER BY pageno",
+                       -1, &s, nullptr);
     std::vector<std::int64_t> pages;
     while (sqlite3_step(s) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(s, 0));
     sqlite3_finalize(s);
@@ -165,9 +165,16 @@ TEST_F(SearchIndexTest, CompactionIndexesTheRecordsAsTheyAre) {
   ASSERT_TRUE(files_->compact_DataFile(0).succeeded);
   files_->close_DataFile();
   {
-    Database db = Database::open(data_fs("Kel.mdb"));
-    db.execute("UPDATE ログ SET 件名 = '会議の予定' WHERE ID IN (2, 9, 30)");
-    db.execute("DELETE FROM kel_search_dirty");
+    // Through the view as the sqlite3 tool writes it; the notes of the change are then wiped, so
+    // only a new reading of the records can take it in.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(data_fs("Kel.mdb").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "UPDATE ログ SET 件名 = '会議の予定' WHERE ID IN (2, 9, 30);"
+                           "DELETE FROM kel_search_dirty; DELETE FROM kel_outside_changes;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
   }
   ASSERT_TRUE(files_->dbopen(data_path("Kel.mdb")));
   ASSERT_TRUE(files_->compact_DataFile(0).succeeded);

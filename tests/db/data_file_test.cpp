@@ -2,6 +2,7 @@
 
 #include "db/data_file.h"
 #include "db/messages.h"
+#include "earlier_layout.h"
 #include "test_support.h"
 
 namespace kel::db::test {
@@ -13,7 +14,9 @@ fs::path make_database(const TempDir& dir, const std::string& name, const std::s
   copy_template(dir / "empty.seed");  // any database file to start from
   fs::rename(dir / "empty.seed", path);
   Database db = Database::open(path);
-  for (const char* table : {"ログ", "format", "名称"}) db.execute(std::string("DROP TABLE \"") + table + "\"");
+  db.execute("DROP VIEW \"ログ\"");
+  for (const char* table : {"kel_mail", "kel_mark", "kel_outside_changes", "format", "名称"})
+    db.execute(std::string("DROP TABLE \"") + table + "\"");
   db.execute(script);
   return path;
 }
@@ -32,6 +35,31 @@ TEST(DataFileTest, AcceptsTheTemplateAndRefusesWhatIsNotADataFile) {
   write_bytes(dir / "jet3.mdb", jet_header(0));
   const Row rows[] = {
       {"template copy", copy_template(dir / "new.mdb"), DataFileVerdict::Accepted},
+      {"the earlier layout", kel::test::make_earlier_layout_file(dir / "earlier.mdb"), DataFileVerdict::Accepted},
+      {"the view ログ over the mails and marks",
+       make_database(dir, "view.mdb",
+                     "CREATE TABLE kel_mail(ID INTEGER PRIMARY KEY, 差出人 TEXT); CREATE TABLE kel_mark(id INTEGER "
+                     "PRIMARY KEY); CREATE VIEW ログ(ID, 差出人, Flg) AS SELECT ID, 差出人, 0 FROM kel_mail;" +
+                         tables_ok),
+       DataFileVerdict::Accepted},
+      {"the view ログ without 差出人",
+       make_database(dir, "viewnosender.mdb",
+                     "CREATE TABLE kel_mail(ID INTEGER PRIMARY KEY, 宛先 TEXT); CREATE TABLE kel_mark(id INTEGER "
+                     "PRIMARY KEY); CREATE VIEW ログ(ID, 宛先, Flg) AS SELECT ID, 宛先, 0 FROM kel_mail;" +
+                         tables_ok),
+       DataFileVerdict::NotADataFile},
+      {"the view ログ without the marks table",
+       make_database(dir, "viewnomarks.mdb",
+                     "CREATE TABLE kel_mail(ID INTEGER PRIMARY KEY, 差出人 TEXT); CREATE VIEW ログ(ID, 差出人) AS "
+                     "SELECT ID, 差出人 FROM kel_mail;" +
+                         tables_ok),
+       DataFileVerdict::CannotOpen},
+      {"a view ログ over another table",
+       make_database(dir, "otherview.mdb",
+                     "CREATE TABLE other(ID INTEGER PRIMARY KEY, 差出人 TEXT); CREATE TABLE kel_mark(id INTEGER "
+                     "PRIMARY KEY); CREATE VIEW ログ AS SELECT * FROM other;" +
+                         tables_ok),
+       DataFileVerdict::CannotOpen},
       {"sender in another letter case",
        make_database(dir, "case.mdb", "CREATE TABLE ログ(ID INTEGER PRIMARY KEY, 差出人 TEXT);" + tables_ok),
        DataFileVerdict::Accepted},

@@ -10,6 +10,9 @@
 #include <memory>
 #include <set>
 
+#include "db/connection.h"
+#include "db/mail_layout.h"
+#include "earlier_layout.h"
 #include "import_test_support.h"
 
 namespace kel::testing {
@@ -104,6 +107,36 @@ TEST_F(RecordTransfer, ADuplicateInTheTargetStaysInTheSource) {
   EXPECT_EQ(moved[1].formatno, 2);
   EXPECT_EQ(moved[2].subject, u"新年");
   EXPECT_EQ(moved[2].date, u"2000/01/01");
+}
+
+// A target of the earlier layout (the marks in the column "Flg") is brought over before the mails
+// go in, its own mails and marks kept; the moved mails keep their marks.
+TEST_F(RecordTransfer, ATargetOfTheEarlierLayoutIsBroughtOverFirst) {
+  fs::remove(target);
+  kel::test::make_earlier_layout_file(target);
+  kel::test::earlier_run_sql(target,
+                             "INSERT INTO \"ログ\" (\"件名\", \"日時\", \"Flg\") VALUES ('前からある', "
+                             "'1998-01-01 00:00:00', 1)");
+  {
+    db::Database database = db::Database::open(source);
+    db::RecordSet set = database.open_record_set(u"ログ");
+    set.move_first();
+    set.edit();
+    set.set_value(u"Flg", db::Value(true));
+    set.update();
+  }
+  const auto counts = move({0, 1, 2}, target);
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(transfer_counts_message(*counts), u"登録 : 3　重複 : 0　エラー : 0");
+  EXPECT_TRUE(ui.messages.empty());
+  db::Database database = db::Database::open(target, db::OpenOptions{.read_only = true});
+  EXPECT_EQ(db::mail_Layout(*database.connection()), db::MailLayout::Split);
+  db::RecordSet all = database.open_record_set(u"ログ");
+  std::vector<std::u16string> marked;
+  for (all.move_first(); all.has_current(); all.move_next())
+    if (all.value(u"Flg").boolean()) marked.push_back(all.text(u"件名"));
+  EXPECT_EQ(all.record_count(), 4);
+  EXPECT_EQ(marked, (std::vector<std::u16string>{u"前からある", u"会議の日程"}));
 }
 
 TEST_F(RecordTransfer, MovingIntoTheOpenFileChangesNothing) {
@@ -240,9 +273,9 @@ TEST_F(RecordTransfer, AFullTargetStopsTheMoveWithTheCauseAndEveryMailInOneFile)
   const int total = 1200;
   {
     db::Database database = db::Database::open(source);
-    database.execute("DELETE FROM \"ログ\"");
+    database.execute("DELETE FROM \"kel_mail\"");
     database.execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"ログ\" "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"kel_mail\" "
         "(\"件名\", \"日時\", \"差出人\", \"内容\") SELECT 'x' || i, datetime('2001-01-01', '+' || i || ' "
         "minutes'), 'u' || i, printf('%.2000c', '*') FROM n");
     database.close();
@@ -273,7 +306,7 @@ TEST_F(RecordTransfer, ManyMailsMoveInBatches) {
   {
     db::Database database = db::Database::open(source);
     database.execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"ログ\" "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO \"kel_mail\" "
         "(\"件名\", \"日時\", \"差出人\") SELECT 'x' || i, '2001-01-01 00:00:00', 'u' || i FROM n");
     database.close();
   }

@@ -129,13 +129,13 @@ TEST_F(OriginalsFollowTest, CompactionKeepsOriginalsAndDropsOrphans) {
   EXPECT_EQ(originals_of(repaired), before_);
 }
 
-// Overwrites bytes inside a leaf page of "ログ", so that the repair must salvage row by row.
+// Overwrites bytes inside a leaf page of the mails, so that the repair must salvage row by row.
 void damage_log_leaf(const fs::path& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'ログ' AND pagetype = 'leaf' ORDER BY pageno", -1, &s,
-                     nullptr);
+  sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'kel_mail' AND pagetype = 'leaf' ORDER BY pageno", -1,
+                     &s, nullptr);
   std::vector<std::int64_t> pages;
   while (sqlite3_step(s) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(s, 0));
   sqlite3_finalize(s);

@@ -124,7 +124,7 @@ TEST_F(RecordEditing, DeleteAllOfManyRecordsInBatches) {
   {
     db::Database database = db::Database::open(file);
     database.execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO \"ログ\" "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO \"kel_mail\" "
         "(\"件名\") SELECT 'x' || i FROM n");
     database.close();
   }
@@ -158,7 +158,7 @@ TEST_F(RecordEditing, StopEndsDeleteAllAfterTheBatchBeingWritten) {
     {
       db::Database database = db::Database::open(file);
       database.execute(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO \"ログ\" "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO \"kel_mail\" "
           "(\"件名\") SELECT 'x' || i FROM n");
       database.close();
     }

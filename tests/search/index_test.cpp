@@ -96,39 +96,110 @@ class IndexTest : public SearchTest {
   IndexPolicy saved_;
 };
 
+// On a file of the template's layout (the marks in a table of their own), and on one of the earlier
+// layout (the marks in the column "Flg").
 TEST_F(IndexTest, IndexedSearchEqualsThePlainScan) {
-  std::mt19937 random(11);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier layout" : "split layout");
+    if (earlier) use_earlier_layout();
+    std::mt19937 random(11);
+    std::vector<Mail> mails;
+    for (int i = 0; i < 300; ++i) mails.push_back(random_mail(random));
+    add(mails);
+    check_random_searches(random, 80);
+    const IndexState state = read_IndexState(*data_.connection());
+    EXPECT_TRUE(state.present);
+    EXPECT_EQ(state.indexed_to, 300);
+    EXPECT_EQ(state.generations, 9);
+
+    // Records added since (the tail), changed and deleted through record sets.
+    std::vector<Mail> more;
+    for (int i = 0; i < 30; ++i) more.push_back(random_mail(random));
+    add(more);
+    {
+      db::RecordSet set = data_.open_record_set(u"ログ");
+      for (int i = 0; i < 40; ++i) {
+        set.move_first();
+        set.move(static_cast<std::int64_t>(random() % 300));
+        if (i % 4 == 0) {
+          set.delete_current();
+          continue;
+        }
+        set.edit();
+        set.set_value(u"件名", db::Value(random_text(random, 12)));
+        set.set_value(u"内容", db::Value(random_text(random, 40)));
+        set.update();
+      }
+    }
+    EXPECT_GT(read_IndexState(*data_.connection()).dirty, 0);
+    check_random_searches(random, 80);
+    EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);  // 30 new records: still the tail
+  }
+}
+
+// Mails added, changed and deleted by another program with the sqlite3 library (through "ログ"
+// and through the mails' table, ids inside the index's range included) are read again by the
+// next search: it still equals the plain scan.
+TEST_F(IndexTest, ChangesByAnotherProgramKeepTheSearchExact) {
+  std::mt19937 random(23);
   std::vector<Mail> mails;
   for (int i = 0; i < 300; ++i) mails.push_back(random_mail(random));
   add(mails);
-  check_random_searches(random, 80);
-  const IndexState state = read_IndexState(*data_.connection());
-  EXPECT_TRUE(state.present);
-  EXPECT_EQ(state.indexed_to, 300);
-  EXPECT_EQ(state.generations, 9);
+  check_random_searches(random, 20);
+  ASSERT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);
 
-  // Records added since (the tail), changed and deleted through record sets.
-  std::vector<Mail> more;
-  for (int i = 0; i < 30; ++i) more.push_back(random_mail(random));
-  add(more);
-  {
-    db::RecordSet set = data_.open_record_set(u"ログ");
-    for (int i = 0; i < 40; ++i) {
-      set.move_first();
-      set.move(static_cast<std::int64_t>(random() % 300));
-      if (i % 4 == 0) {
-        set.delete_current();
-        continue;
-      }
-      set.edit();
-      set.set_value(u"件名", db::Value(random_text(random, 12)));
-      set.set_value(u"内容", db::Value(random_text(random, 40)));
-      set.update();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
+  sqlite3_busy_timeout(raw, 3000);
+  auto quoted = [](const std::u16string& text) {
+    std::string out = "'";
+    for (char c : utf8::from_utf16(text)) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    return out + "'";
+  };
+  auto run = [&](const std::string& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+  };
+  const char* const columns[] = {"件名", "内容", "差出人", "宛先"};
+  // Fewer changes than make the search build the index anew: the index answers, the changed mails
+  // are read.
+  for (int i = 0; i < 25; ++i) {
+    const int id = 1 + static_cast<int>(random() % 300);
+    const std::string table = i % 2 ? "\"ログ\"" : "kel_mail";
+    switch (i % 5) {
+      case 0:  // deleted, then a new mail under the same id
+        run("DELETE FROM " + table + " WHERE \"ID\" = " + std::to_string(id));
+        run("INSERT INTO " + table + " (\"ID\", \"件名\", \"内容\") VALUES (" + std::to_string(id) + ", " +
+            quoted(random_text(random, 12)) + ", " + quoted(random_text(random, 40)) + ")");
+        break;
+      case 1:
+        run("DELETE FROM " + table + " WHERE \"ID\" = " + std::to_string(id));
+        break;
+      case 2:  // a new mail without an id
+        run("INSERT INTO " + table + " (\"差出人\", \"件名\") VALUES (" + quoted(random_text(random, 6)) + ", " +
+            quoted(random_text(random, 12)) + ")");
+        break;
+      case 3:
+        run("UPDATE " + table + " SET \"日時\" = '2003-0" + std::to_string(1 + random() % 9) +
+            "-15 01:02:03' WHERE \"ID\" = " + std::to_string(id));
+        break;
+      default:
+        run("UPDATE " + table + " SET \"" + columns[random() % 4] + "\" = " + quoted(random_text(random, 12)) +
+            " WHERE \"ID\" = " + std::to_string(id));
+        break;
     }
   }
-  EXPECT_GT(read_IndexState(*data_.connection()).dirty, 0);
+  sqlite3_close(raw);
+  const IndexState state = read_IndexState(*data_.connection());
+  EXPECT_GT(state.dirty, 0);
+  EXPECT_LE(state.dirty, index_Policy().tail_limit);
   check_random_searches(random, 80);
-  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);  // 30 new records: still the tail
+  EXPECT_EQ(read_IndexState(*data_.connection()).indexed_to, 300);  // not built anew
 }
 
 TEST_F(IndexTest, LongTermsAndCommonWordsOverManyRecords) {

@@ -11,6 +11,7 @@
 
 #include "core/progress.h"
 #include "db/database.h"
+#include "earlier_layout.h"
 #include "search/conditions.h"
 #include "search/fold.h"
 #include "test_support.h"
@@ -54,6 +55,16 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db::test::copy_template(dir_ / "Kel.mdb");
+    data_ = db::Database::open(dir_ / "Kel.mdb");
+    base_ = data_.open_record_set(u"ログ");
+  }
+
+  // The data file of the test made anew with the earlier layout (the marks in the column "Flg").
+  void use_earlier_layout() {
+    base_.close();
+    data_.close();
+    std::filesystem::remove(dir_ / "Kel.mdb");
+    kel::test::make_earlier_layout_file(dir_ / "Kel.mdb");
     data_ = db::Database::open(dir_ / "Kel.mdb");
     base_ = data_.open_record_set(u"ログ");
   }

@@ -254,10 +254,11 @@ TEST_F(RunSearchTest, MarksAreWrittenOnlyWhereTheyChange) {
   EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 0, 0}));
 }
 
-// Marks set from outside as another true value (-1 as older files keep it, 2) are rewritten as
-// 1 or 0, so that the hits view ([Flg] = true) shows exactly the hits; by the plain scan and by the
-// word index.
+// Marks set from outside as another true value (-1 as older files keep it, 2) in a file of the
+// earlier layout are rewritten as 1 or 0, so that the hits view ([Flg] = true) shows exactly the
+// hits; by the plain scan and by the word index.
 TEST_F(RunSearchTest, MarksOfOtherTrueValuesAreRewritten) {
+  use_earlier_layout();
   add(sample_mails());
   db::Connection& c = *data_.connection();
   on_both_paths([&] {

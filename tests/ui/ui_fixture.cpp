@@ -90,7 +90,7 @@ void add_generated_mails(const fs::path& file, int count) {
   if (!fs::exists(file)) fs::copy_file(KEL_TEMPLATE_FILE, file);
   db::Database database = db::Database::open(file);
   database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
-                   ") INSERT INTO \"ログ\" (\"差出人\", \"日時\", \"件名\", \"内容\", \"formatno\") "
+                   ") INSERT INTO \"kel_mail\" (\"差出人\", \"日時\", \"件名\", \"内容\", \"formatno\") "
                    "SELECT 'user ' || i, '2001-01-01 00:00:00', '件名 ' || i, '本文 ' || i, 1 FROM n");
   database.close();
 }

@@ -116,6 +116,7 @@ LogWindow::LogWindow(const ProgramHome& home, AppSettings& settings, DisplayConf
     if (sw == ProgressBar::kEnd) conversionRun_.reset();
   };
   session_->files.conversion_hooks.stop_requested = [] { return stopFlag.load() != 0; };
+  session_->files.conversion_hooks.label = [this](const std::u16string& text) { progressBar_->set_Label(text); };
   session_->files.on_converted = [this](const std::u16string&) { rebuild_Tree(); };
 }
 
