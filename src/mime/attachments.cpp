@@ -226,7 +226,14 @@ struct Collector {
   }
 };
 
-// GMime reads lines ended by LF (or CR LF); a file of CR-only lines would be one long header.
+// GMime reads lines ended by LF (or CR LF); a file of CR-only lines would be one long header. The
+// lone CRs become LF, so the text keeps its length and a place in it is a place in the mail.
+bool has_lone_cr(std::string_view bytes) {
+  for (std::size_t i = bytes.find('\r'); i != std::string_view::npos; i = bytes.find('\r', i + 1))
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return true;
+  return false;
+}
+
 std::string with_lf_lines(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -242,7 +249,7 @@ std::vector<Attachment> list_Attachments(std::string_view message, bool with_dat
   ensure_GMime();
   std::string_view original = message;
   std::string normalized;
-  if (message.find('\n') == std::string_view::npos && message.find('\r') != std::string_view::npos) {
+  if (has_lone_cr(message)) {
     normalized = with_lf_lines(message);
     message = normalized;
   }
