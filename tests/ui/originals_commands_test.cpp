@@ -148,6 +148,8 @@ TEST_F(OriginalsCommandsTest, PanelListsTheAttachmentsOfTheCurrentRecordOnly) {
   EXPECT_EQ(panel()->geometry().left(), log()->body_view()->geometry().left());
   EXPECT_EQ(panel()->width(), log()->body_view()->width());
   const int with_panel = log()->body_view()->height();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame()->grab().save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_attachment_panel.png"), "PNG"));
 
   go_to(2);  // no attachments: no panel, the body view at its full height
   EXPECT_FALSE(panel()->isVisible());
@@ -255,6 +257,7 @@ TEST_F(OriginalsCommandsTest, TheOriginalIsShownInTheEditorWithItsHeadersDecoded
   EXPECT_TRUE(text.contains(QStringLiteral("本文です。")));
   EXPECT_TRUE(text.contains(QStringLiteral("JVBERi0xLjQKJeLjz9M=")));  // the raw text of the parts
   EXPECT_TRUE(text.contains(QStringLiteral("caf=E9 =3D ok")));
+  EXPECT_TRUE(editor->grab().save(QStringLiteral(KEL_SCREENSHOT_DIR "/kelkel_original_in_editor.png"), "PNG"));
 
   // A record without a kept original: a message, and the editor keeps its text.
   log()->choose_SortKey(0);  // the view read again: the typed record is in it

@@ -21,7 +21,10 @@ AttachmentPanel::AttachmentPanel(QWidget* parent) : QFrame(parent) {
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->header()->setStretchLastSection(true);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   open_ = new QPushButton(QStringLiteral("開く(&P)"), this);
   open_->setObjectName(QStringLiteral("AttachmentOpen"));
   save_ = new QPushButton(QStringLiteral("保存(&S)..."), this);
@@ -81,12 +84,6 @@ int AttachmentPanel::current_index() const {
   if (attachments_.empty()) return -1;
   const int i = list_->indexOfTopLevelItem(list_->currentItem());
   return i >= 0 ? i : 0;
-}
-
-void AttachmentPanel::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  list_->setColumnWidth(0, list_->viewport()->width() / 2);
-  list_->setColumnWidth(1, list_->fontMetrics().horizontalAdvance(QStringLiteral("0000.0 KB")) + 12);
 }
 
 }  // namespace kel::ui

@@ -47,9 +47,6 @@ class AttachmentPanel : public QFrame {
   void saveRequested(int index);
   void saveAllRequested();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   QLabel* title_ = nullptr;
   QTreeWidget* list_ = nullptr;
