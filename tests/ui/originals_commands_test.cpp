@@ -23,6 +23,7 @@
 #include "originals/attachment_save.h"
 #include "originals/kept_original.h"
 #include "ui/browser/attachment_panel.h"
+#include "ui/browser/long_run_guard.h"
 #include "ui/browser/navigation_bar.h"
 #include "ui/browser/progress_panel.h"
 #include "ui/editor/editor_window.h"
@@ -160,6 +161,16 @@ TEST_F(OriginalsCommandsTest, PanelListsTheAttachmentsOfTheCurrentRecordOnly) {
   EXPECT_FALSE(panel()->isVisible());
   log()->action("menu_list")->trigger();
   EXPECT_TRUE(panel()->isVisible());
+
+  // A long run keeps hands off: the panel and the commands over the original are disabled.
+  {
+    LongRunGuard run(*log());
+    EXPECT_FALSE(panel()->isEnabled());
+    for (const char* item : {"menu_original", "menu_att_save", "menu_export_mbox", "menu_export_eml"})
+      EXPECT_FALSE(log()->action(item)->isEnabled()) << item;
+  }
+  EXPECT_TRUE(panel()->isEnabled());
+  EXPECT_TRUE(log()->action("menu_original")->isEnabled());
 }
 
 TEST_F(OriginalsCommandsTest, SaveOneAndSaveAllIntoTheChosenFolderAskingBeforeReplacing) {

@@ -57,6 +57,8 @@ void LogWindow::create_AttachmentPanel() {
   connect(attachmentPanel_, &AttachmentPanel::openRequested, this, &LogWindow::open_Attachment);
   connect(attachmentPanel_, &AttachmentPanel::saveRequested, this, &LogWindow::save_Attachment);
   connect(attachmentPanel_, &AttachmentPanel::saveAllRequested, this, &LogWindow::save_AllAttachments);
+  // A run may have another file open in the data file's place (compaction): hands off meanwhile.
+  block_DuringLongRun(attachmentPanel_);
 }
 
 std::int64_t LogWindow::current_RecordId() const {
@@ -110,7 +112,7 @@ std::filesystem::path LogWindow::private_CopyFolder() const {
 
 void LogWindow::open_Attachment(int index) {
   const std::int64_t id = attachmentPanel_->record_id();
-  if (!session_->is_open() || id == 0 || index < 0) return;
+  if (long_run_active() || !session_->is_open() || id == 0 || index < 0) return;
   std::optional<originals::PrivateCopy> copy;
   {
     WaitCursor wait;
@@ -153,7 +155,7 @@ void LogWindow::save_AllAttachments() {
 
 void LogWindow::save_Attachments(const std::vector<int>& indices) {
   const std::int64_t id = attachmentPanel_->record_id();
-  if (!session_->is_open() || id == 0 || indices.empty()) return;
+  if (long_run_active() || !session_->is_open() || id == 0 || indices.empty()) return;
   const std::optional<QString> chosen =
       dialogs_.choose_folder(QStringLiteral("添付ファイルの保存先"), start_Folder(FileKind::Attachments));
   if (!chosen || chosen->isEmpty()) return;
@@ -186,6 +188,7 @@ void LogWindow::save_Attachments(const std::vector<int>& indices) {
 }
 
 void LogWindow::menu_original_Click() {
+  if (long_run_active()) return;
   if (!session_->is_open()) {
     dialogs_.message(std::u16string(kNoDataFileMessage));
     return;
