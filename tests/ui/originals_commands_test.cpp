@@ -395,5 +395,16 @@ TEST_F(OriginalsCommandsTest, WithoutAnyRecordTheCommandsSaySo) {
   EXPECT_FALSE(panel()->isVisible());
 }
 
+TEST_F(OriginalsCommandsTest, TheOpenDataFileIsNeverTheExportsTarget) {
+  import_mails({kPlainMail});
+  const std::string before = read_file(data_file("Kel.mdb"));
+  script_.answer_save(SaveChoice{QString::fromStdString(data_file("Kel.mdb").string()), 0});
+  log()->action("menu_export_mbox")->trigger();
+  EXPECT_EQ(script_.messages(), std::vector<std::u16string>{u"このファイルには書き出せません。\r" +
+                                                            utf8::to_utf16(data_file("Kel.mdb").string())});
+  EXPECT_EQ(read_file(data_file("Kel.mdb")), before);
+  EXPECT_EQ(log()->count_text()->text(), QStringLiteral("1/1"));
+}
+
 }  // namespace
 }  // namespace kel::ui::test
