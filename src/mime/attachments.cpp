@@ -141,6 +141,47 @@ bool without_transfer_encoding(GMimePart* part) {
   }
 }
 
+// uudecode of a raw part body, for the "begin" line that a mail program folded like a header
+// (a long file name in encoded words): the folded lines belong to the begin line, not to the data.
+// Lines up to "end" (or the last one); a line's first character gives its length.
+std::string uudecode_folded(std::string_view body) {
+  std::string out;
+  std::size_t at = 0;
+  bool begun = false;
+  while (at < body.size()) {
+    std::size_t end = body.find('\n', at);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(at, end - at);
+    at = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!begun) {
+      begun = line.starts_with("begin ");
+      continue;
+    }
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && out.empty()) continue;  // the begin line folded
+    if (line == "end") break;
+    if (line.empty()) continue;
+    const std::size_t length = static_cast<std::size_t>((line[0] - ' ') & 0x3F);
+    std::size_t produced = 0;
+    for (std::size_t i = 1; i < line.size() && produced < length; i += 4) {
+      unsigned char c[4];
+      for (std::size_t k = 0; k < 4; ++k)
+        c[k] = i + k < line.size() ? static_cast<unsigned char>((line[i + k] - ' ') & 0x3F) : 0;
+      const unsigned char bytes[3] = {static_cast<unsigned char>(c[0] << 2 | c[1] >> 4),
+                                      static_cast<unsigned char>(c[1] << 4 | c[2] >> 2),
+                                      static_cast<unsigned char>(c[2] << 6 | c[3])};
+      for (unsigned char b : bytes) {
+        if (produced == length) break;
+        out.push_back(static_cast<char>(b));
+        ++produced;
+      }
+    }
+  }
+  return out;
+}
+
+bool is_uuencoded(GMimePart* part) { return g_mime_part_get_content_encoding(part) == GMIME_CONTENT_ENCODING_UUENCODE; }
+
 bool is_text(GMimeObject* part) {
   GMimeContentType* type = g_mime_object_get_content_type(part);
   return type == nullptr || g_mime_content_type_is_type(type, "text", "*");
@@ -221,8 +262,11 @@ struct Collector {
     std::u16string name = name_of(part);
     // A text part without a name and without the attachment mark is the text a reader shows.
     if (!marked && name.empty() && is_text(part)) return;
-    add(part, raw && without_transfer_encoding(GMIME_PART(part)) ? received(*raw) : decoded_content(GMIME_PART(part)),
-        std::move(name));
+    std::string data =
+        raw && without_transfer_encoding(GMIME_PART(part)) ? received(*raw) : decoded_content(GMIME_PART(part));
+    // GMime reads the lines of a folded begin line as data and gives nothing.
+    if (data.empty() && raw && is_uuencoded(GMIME_PART(part))) data = uudecode_folded(*raw);
+    add(part, std::move(data), std::move(name));
   }
 };
 

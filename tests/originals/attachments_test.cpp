@@ -123,6 +123,12 @@ TEST(Attachments, AttachedMessagesAndUnencodedPartsAreTheirBytesAsReceived) {
        "Subject: x\nContent-Type: multipart/mixed; boundary=O\n\n--O\nContent-Type: multipart/report; boundary=I\n\n"
        "--I\nContent-Type: text/plain\n\ntext\n--I\nContent-Type: message/rfc822\n\nSubject: in\n\nbody\n\n--O--\n",
        "Subject: in\n\nbody\n"},
+      {"uuencode whose begin line was folded like a header (a long name in encoded words)",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\ntext\n--B\n"
+       "Content-Type: application/octet-stream\nContent-Transfer-Encoding: x-uuencode\n"
+       "Content-Disposition: attachment; filename=\"a.bin\"\n\nbegin 664 =?UTF-8?B?5pel5pys6Kqe?=\n"
+       " =?UTF-8?B?5pel5pys6Kqe?=\n#86)C\n`\nend\n--B--\n",
+       "abc"},
       {"an 8-bit part, padded delimiter lines",
        "Subject: x\nContent-Type: multipart/mixed; boundary=B\n\n--B \nContent-Type: text/plain\n\ntext\n--B\t\n"
        "Content-Type: text/plain; name=b.txt\nContent-Transfer-Encoding: 8bit\n\n\xe6\x97\xa5 \r\n--B--\n",
