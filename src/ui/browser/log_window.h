@@ -156,8 +156,8 @@ class LogWindow : public QWidget {
   void open_Attachment(int index);  // a private copy opened with the desktop's program
   void save_Attachment(int index);  // into a folder chosen in the folder dialog
   void save_AllAttachments();
-  void menu_original_Click();       // 元のメールを表示(&W): the original in the editor window
-  void export_Command(bool eml);    // the view's mails to an mbox file (false) or an eml folder
+  void menu_original_Click();     // 元のメールを表示(&W): the original in the editor window
+  void export_Command(bool eml);  // the view's mails to an mbox file (false) or an eml folder
   AttachmentPanel* attachment_panel() const { return attachmentPanel_; }
   // Where the private copies of opened attachments lie (empty before the first).
   std::filesystem::path private_CopyFolder() const;
