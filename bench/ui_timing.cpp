@@ -5,7 +5,8 @@
 //   - process start to the painted window showing the first record;
 //   - next, previous, last and a jump by the position box, each until repainted;
 //   - scrolling the data sheet from top to bottom (rows read, resident memory);
-//   - re-sorting by each key button and by the direction commands, until repainted.
+//   - re-sorting by each key button and by the direction commands, until repainted;
+//   - the export of the view to mbox through the menu command.
 // Runs on the offscreen platform unless a display is set.
 
 #include <unistd.h>
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include "app/app_settings.h"
-#include "ui/frame/mdi_form.h"
 #include "app/store/settings_store.h"
 #include "db_bench_data.h"
 #include "jcode/utf8.h"
@@ -35,6 +35,8 @@
 #include "ui/browser/data_sheet.h"
 #include "ui/browser/log_window.h"
 #include "ui/browser/navigation_bar.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/frame/mdi_form.h"
 
 namespace fs = std::filesystem;
 
@@ -216,6 +218,25 @@ int main(int argc, char** argv) {
     figures.add("re-sort ascending (key 日時), ms", ms(timer));
   }
   figures.add("peak resident memory, MB", status_kb("VmHWM:") / 1024.0);
+
+  // ---- The export of the view's mails to mbox (built from the fields: the generated records
+  // have no kept originals), the save dialog answered by a script.
+  {
+    const fs::path mbox = folder / "export.mbox";
+    fs::remove(mbox);
+    kel::ui::DialogScript script;
+    script.answer_save(kel::ui::SaveChoice{QString::fromStdString(mbox.string()), 0});
+    kel::ui::Dialogs::set_script(&script);
+    QElapsedTimer timer;
+    timer.start();
+    log->action(QStringLiteral("menu_export_mbox"))->trigger();
+    const double took = ms(timer);
+    kel::ui::Dialogs::set_script(nullptr);
+    figures.add("export of the view to mbox (menu to message), ms", took);
+    figures.add("export of the view to mbox, mails per second", log->view_count() / (took / 1000.0));
+    figures.add("export of the view to mbox, MB", static_cast<double>(fs::file_size(mbox)) / (1024.0 * 1024.0));
+    fs::remove(mbox);
+  }
 
   QElapsedTimer closing;
   closing.start();

@@ -337,11 +337,28 @@ bool has_lone_cr(std::string_view bytes) {
   return false;
 }
 
-// Lone CRs become LF (GMime reads LF and CR LF line ends only).
-std::string lone_cr_to_lf(std::string_view bytes) {
-  std::string out(bytes);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    if (out[i] == '\r' && (i + 1 >= out.size() || out[i + 1] != '\n')) out[i] = '\n';
+// True when most lines end with LF alone but some with CR LF. GMime takes the line end of a
+// boundary line for the line end of the content before it, so such content would lose its last
+// character before a boundary line ended by CR LF. (A mail of CR LF lines with a few LF-only ones
+// reads right as it is.)
+bool has_mixed_line_ends(std::string_view bytes) {
+  std::size_t crlf = 0, lf = 0;
+  for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
+    ++(i > 0 && bytes[i - 1] == '\r' ? crlf : lf);
+  return crlf > 0 && lf > crlf;
+}
+
+// Every line end becomes LF (GMime reads LF and CR LF line ends only, each mail in one style).
+std::string to_lf_lines(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      out.push_back(bytes[i]);
+    } else if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') {
+      out.push_back('\n');
+    }
+  }
   return out;
 }
 
@@ -359,8 +376,8 @@ std::string_view skip_envelope(std::string_view bytes) {
 std::u16string read_MimeMail(std::string_view bytes) {
   ensure_GMime();
   std::string normalized;
-  if (has_lone_cr(bytes)) {
-    normalized = lone_cr_to_lf(bytes);
+  if (has_lone_cr(bytes) || has_mixed_line_ends(bytes)) {
+    normalized = to_lf_lines(bytes);
     bytes = normalized;
   }
   bytes = skip_envelope(bytes);

@@ -201,5 +201,18 @@ TEST(MimeReading, MboxEnvelopeLineAndBomAreSkipped) {
   EXPECT_EQ(r.field("From"), "x@y");
 }
 
+TEST(MimeReading, MixedLineEndsKeepTheLastCharacterBeforeABoundary) {
+  // LF lines with a closing boundary line ended by CR LF (as a CR-only mail leaves an mbox), and
+  // CR-only lines with a final CR LF: the part's text keeps its last character.
+  for (const char* mail : {"Subject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n--B\n"
+                           "Content-Type: text/plain\n\nTEST BLOCK\n--B--\r\n",
+                           "Subject: s\rMIME-Version: 1.0\rContent-Type: multipart/mixed; boundary=\"B\"\r\r--B\r"
+                           "Content-Type: text/plain\r\rTEST BLOCK\r--B--\r\n"}) {
+    SCOPED_TRACE(mail);
+    const testing::Reading r = read(mail);
+    EXPECT_NE(r.body().find("TEST BLOCK"), std::string::npos) << r.body();
+  }
+}
+
 }  // namespace
 }  // namespace kel::mime

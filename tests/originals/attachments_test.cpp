@@ -97,6 +97,51 @@ TEST(Attachments, EachKindIsListedWithItsDecodedNameAndBytes) {
   }
 }
 
+TEST(Attachments, AttachedMessagesAndUnencodedPartsAreTheirBytesAsReceived) {
+  const std::string inner =
+      "Received: from a.example.jp\r\n    by b.example.jp;\r\n    Thu, 29 Apr 2011 23:34:45 +0900\r\n"
+      "Subject: inner\r\n\r\nline one\r\n\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string mail;
+    std::string data;
+  } const cases[] = {
+      {"an attached message with CR LF, folded fields and empty lines at its end",
+       "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+       "text\r\n--B\r\nContent-Type: message/rfc822\r\n\r\n" +
+           inner + "\r\n--B--\r\n",
+       inner},
+      {"the last part of a mail without its closing boundary",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\ntext\n--B\n"
+       "Content-Type: application/octet-stream; name=a.txt\n\nlast line\n\n",
+       "last line\n"},
+      {"a mail of CR-only lines: the attached message keeps its CRs",
+       "Subject: x\rContent-Type: multipart/mixed; boundary=B\r\r--B\rContent-Type: message/rfc822\r\r"
+       "Subject: in\r\rbody\r--B--\r",
+       "Subject: in\r\rbody"},
+      {"an inner multipart left open, ended by the outer boundary",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=O\n\n--O\nContent-Type: multipart/report; boundary=I\n\n"
+       "--I\nContent-Type: text/plain\n\ntext\n--I\nContent-Type: message/rfc822\n\nSubject: in\n\nbody\n\n--O--\n",
+       "Subject: in\n\nbody\n"},
+      {"uuencode whose begin line was folded like a header (a long name in encoded words)",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\ntext\n--B\n"
+       "Content-Type: application/octet-stream\nContent-Transfer-Encoding: x-uuencode\n"
+       "Content-Disposition: attachment; filename=\"a.bin\"\n\nbegin 664 =?UTF-8?B?5pel5pys6Kqe?=\n"
+       " =?UTF-8?B?5pel5pys6Kqe?=\n#86)C\n`\nend\n--B--\n",
+       "abc"},
+      {"an 8-bit part, padded delimiter lines",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=B\n\n--B \nContent-Type: text/plain\n\ntext\n--B\t\n"
+       "Content-Type: text/plain; name=b.txt\nContent-Transfer-Encoding: 8bit\n\n\xe6\x97\xa5 \r\n--B--\n",
+       "\xe6\x97\xa5 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<mime::Attachment> found = mime::list_Attachments(c.mail, true);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].data, c.data);
+  }
+}
+
 TEST(Attachments, ListingWithoutDataStillGivesSizes) {
   const std::string mail = multipart(
       "--B\nContent-Type: image/gif; name=\"a.gif\"\nContent-Transfer-Encoding: base64\n\nR0lGODlh\n"

@@ -129,6 +129,9 @@ void LogWindow::create_menus() {
   add_item(edit, "menu_log", QStringLiteral("ＬＯＧ作成(&L)"));
   add_item(edit, "menu_log_mbox", QStringLiteral("ＬＯＧ作成（mbox ファイル）(&B)..."));
   add_item(edit, "menu_log_maildir", QStringLiteral("ＬＯＧ作成（maildir フォルダ）(&I)..."));
+  add_item(edit, "menu_export_mbox", QStringLiteral("メールの書き出し（mbox ファイル）(&X)..."));
+  add_item(edit, "menu_export_eml", QStringLiteral("メールの書き出し（eml フォルダ）(&Y)..."));
+  add_item(edit, "menu_att_save", QStringLiteral("添付ファイルをすべて保存(&T)..."));
   edit->addSeparator();
   add_item(edit, "menu_new_rec", QStringLiteral("新規データ(N)"));
   edit->addSeparator();
@@ -157,6 +160,8 @@ void LogWindow::create_menus() {
   view->addSeparator();
   add_item(view, "menu_sort_ase", QStringLiteral("昇順で並べ替え(&A)"))->setCheckable(true);
   add_item(view, "menu_sort_des", QStringLiteral("降順で並べ替え(&C)"))->setCheckable(true);
+  view->addSeparator();
+  add_item(view, "menu_original", QStringLiteral("元のメールを表示(&W)"), QKeySequence(Qt::CTRL | Qt::Key_U));
   view->addSeparator();
   add_item(view, "menu_full", QStringLiteral("全画面表示(&F)"), QKeySequence(Qt::Key_F11))->setCheckable(true);
 
@@ -343,6 +348,10 @@ void LogWindow::run_menu_command(const QString& name) {
   if (name == QLatin1String("menu_datCOMP")) return compact_Command(0);
   if (name == QLatin1String("menu_datRECOV")) return compact_Command(1);
   if (name == QLatin1String("menu_option")) return menu_option_Click();
+  if (name == QLatin1String("menu_export_mbox")) return export_Command(false);
+  if (name == QLatin1String("menu_export_eml")) return export_Command(true);
+  if (name == QLatin1String("menu_att_save")) return save_AllAttachments();
+  if (name == QLatin1String("menu_original")) return menu_original_Click();
   // The remaining commands come with the windows of their own; their items stay disabled.
 }
 
@@ -364,11 +373,13 @@ void LogWindow::toggle_DataSheet() {
     dataSheet_->hide();
     bodyView_->show();
     bodyView_->move(dataSheet_->x(), bodyView_->y());
+    place_AttachmentPanel();
   } else {
     set_pressed(QStringLiteral("list"), true);
     set_checked(QStringLiteral("menu_list"), true);
     bodyView_->hide();
     dataSheet_->show();
+    place_AttachmentPanel();
     if (const db::RecordSet* view = bound_view()) {
       syncingSheet_ = true;
       const auto position = view->absolute_position();

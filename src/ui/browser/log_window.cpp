@@ -1,6 +1,8 @@
 // The browser's controls, layout, splitter, load and activation.
 
 #include "ui/browser/log_window.h"
+#include "originals/private_copy.h"
+#include "ui/browser/attachment_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -203,6 +205,8 @@ void LogWindow::create_controls() {
   connect(dataSheet_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { sheet_CurrentRowChanged(current.row()); });
 
+  create_AttachmentPanel();
+
   place(tree_, {0, design::kTreeTop, treeWidthTwips_, design::kTreeHeight});
   place(bodyView_, design::kBodyView);
   place(headerPanel_, design::kHeaderPanel);
@@ -254,6 +258,8 @@ void LogWindow::layout_controls() {
   }
   place(bodyView_, out.body);
   place(dataSheet_, out.body);
+  bodyRect_ = out.body;
+  place_AttachmentPanel();
   place(tree_, {0, design::kTreeTop, treeWidthTwips_, out.treeHeight});
   bodyView_->raise();
   dataSheet_->raise();
@@ -286,6 +292,7 @@ void LogWindow::splitter_Move(double x) {
   headerPanel_->move(left, headerPanel_->y());
   bodyView_->move(left, bodyView_->y());
   dataSheet_->move(left, dataSheet_->y());
+  attachmentPanel_->move(left, attachmentPanel_->y());
 }
 
 void LogWindow::splitter_Release(double x) {

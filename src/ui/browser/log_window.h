@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/program_home.h"
 #include "db/record_set.h"
 #include "records/record_editing.h"
+#include "ui/browser/layout_rules.h"
 #include "ui/dialogs/dialogs.h"
 
 class QAction;
@@ -38,9 +40,13 @@ class ProgressBar;
 namespace kel::db {
 class DbError;
 }
+namespace kel::originals {
+class PrivateCopies;
+}
 
 namespace kel::ui {
 
+class AttachmentPanel;
 class BodyView;
 class CnvWindow;
 class DataSheet;
@@ -140,6 +146,22 @@ class LogWindow : public QWidget {
   void show_Imported();
   void recent_Click(int index);
 
+  // ---- The kept original of the current record (ui/browser/original_command.cpp) and the export
+  // of the view's mails (ui/browser/export_command.cpp).
+  // ID of the view's current record; 0 when there is none.
+  std::int64_t current_RecordId() const;
+  // The attachment panel follows the current record: its attachments listed, the panel shown
+  // under the body view while there are any.
+  void show_Attachments();
+  void open_Attachment(int index);  // a private copy opened with the desktop's program
+  void save_Attachment(int index);  // into a folder chosen in the folder dialog
+  void save_AllAttachments();
+  void menu_original_Click();     // 元のメールを表示(&W): the original in the editor window
+  void export_Command(bool eml);  // the view's mails to an mbox file (false) or an eml folder
+  AttachmentPanel* attachment_panel() const { return attachmentPanel_; }
+  // Where the private copies of opened attachments lie (empty before the first).
+  std::filesystem::path private_CopyFolder() const;
+
   // ---- Search (ui/search/search_commands.cpp).
   void menu_kenskau_Click();  // 検索(&F): opens the search window, or centres and activates it
   // A command handed over by the search window: 1 run_Search, 5 一覧表示, 7 clearing.
@@ -230,6 +252,10 @@ class LogWindow : public QWidget {
   void block_ForRun(QWidget* widget);
 
   void create_controls();
+  void create_AttachmentPanel();
+  // The body view's rectangle shared with the attachment panel when the record has attachments.
+  void place_AttachmentPanel();
+  void save_Attachments(const std::vector<int>& indices);
   void create_menus();
   void create_popups();
   QAction* add_item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
@@ -305,6 +331,9 @@ class LogWindow : public QWidget {
   QPointer<Editor> resultWindow_;  // the editor window that took the last result list
 
   QPointer<CnvWindow> cnv_;
+  AttachmentPanel* attachmentPanel_ = nullptr;
+  TwipsRect bodyRect_ = design::kBodyView;  // the body view's rectangle of the last layout
+  std::unique_ptr<originals::PrivateCopies> privateCopies_;
 
   QList<QMenu*> menus_;
   std::map<QString, QAction*> actions_;

@@ -40,11 +40,13 @@ class LogWindow;
 // Control names of the menu commands and popup items that a long run disables (a name that no
 // action carries yet is skipped).
 inline constexpr const char* kLongRunBlockedCommands[] = {
-    "menu_new",         "menu_open",       "menu_f_line",     "menu_copy",           "menu_past",     "menu_date",
-    "menu_mojisu",      "menu_mojisu_cut", "menu_mojisu_all", "menu_mojisu_all_cut", "menu_log",      "menu_log_mbox",
-    "menu_log_maildir", "menu_new_rec",    "menu_del_all",    "menu_del_rec",        "menu_kenskau",  "menu_dsp",
-    "menu_serch_cls",   "menu_sort_ase",   "menu_sort_des",   "menu_datCOMP",        "menu_datRECOV", "menu_option",
-    "popup_move",       "popup_copy",      "popup_del",       "menu_pop2_del",       "menu_pop3_new"};
+    "menu_new",        "menu_open",     "menu_f_line",      "menu_copy",       "menu_past",
+    "menu_date",       "menu_mojisu",   "menu_mojisu_cut",  "menu_mojisu_all", "menu_mojisu_all_cut",
+    "menu_log",        "menu_log_mbox", "menu_log_maildir", "menu_new_rec",    "menu_del_all",
+    "menu_del_rec",    "menu_kenskau",  "menu_dsp",         "menu_serch_cls",  "menu_sort_ase",
+    "menu_sort_des",   "menu_datCOMP",  "menu_datRECOV",    "menu_option",     "popup_move",
+    "popup_copy",      "popup_del",     "menu_pop2_del",    "menu_pop3_new",   "menu_export_mbox",
+    "menu_export_eml", "menu_att_save", "menu_original"};
 
 class LongRunGuard {
  public:

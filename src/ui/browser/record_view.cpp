@@ -76,6 +76,7 @@ void LogWindow::unbind_View() {
   bodyView_->set_body({});
   for (FieldBox* box : fieldBoxes_) box->show_value({});
   countText_->setText(QStringLiteral("/"));
+  show_Attachments();
 }
 
 // ---- Reposition and the position box.
@@ -99,6 +100,7 @@ void LogWindow::reposition() {
   bodyView_->set_body(body);
   show_Record();
   if (!syncingSheet_) select_SheetRow();
+  show_Attachments();
 }
 
 void LogWindow::select_SheetRow() {

@@ -18,6 +18,10 @@ std::string_view key_of(FileKind kind) {
       return "Mbox";
     case FileKind::Maildir:
       return "Maildir";
+    case FileKind::Attachments:
+      return "Attachments";
+    case FileKind::Export:
+      return "Export";
     case FileKind::Folder:
       break;
   }

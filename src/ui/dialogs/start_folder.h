@@ -7,7 +7,7 @@
 
 namespace kel::ui {
 
-enum class FileKind { EditorFile, Mbox, Maildir, Folder };
+enum class FileKind { EditorFile, Mbox, Maildir, Folder, Attachments, Export };
 
 // The remembered folder of `kind` while it still exists, else the home folder.
 QString start_Folder(FileKind kind);
