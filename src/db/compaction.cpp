@@ -31,6 +31,7 @@ struct RawDb {
   bool owned = true;
   explicit RawDb(sqlite3* borrowed) : db(borrowed), owned(false) {}
   RawDb(const std::filesystem::path& path, int flags) {
+    configure_Engine();
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_close(db);

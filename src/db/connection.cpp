@@ -251,6 +251,14 @@ Connection::Connection(sqlite3* db, std::filesystem::path path, bool read_only)
 
 Connection::~Connection() { close(); }
 
+void configure_Engine() {
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
+
 std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, bool read_only) {
   // A compaction renames the rebuilt file over the data file while it holds the old one locked: a
   // connection that waited on the old file would read and write the backup. It opens again.
@@ -282,6 +290,7 @@ std::shared_ptr<Connection> Connection::open_once(const std::filesystem::path& p
   if (!has_database_header(path)) throw_error(err::kNotADatabase, shown);
 
   const FileIdentity before = identity_of(path);
+  configure_Engine();
   sqlite3* raw = nullptr;
   int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

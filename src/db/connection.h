@@ -82,6 +82,11 @@ struct TableInfo {
   std::string mark_table;       // that table, quoted ("" when none)
 };
 
+// Sets the engine up once for the process, before its first connection: no memory statistics,
+// whose one process-wide mutex at every allocation makes threads that read records over their own
+// connections wait on each other more than they read. Every opening of a data file calls it.
+void configure_Engine();
+
 class Connection {
  public:
   static std::shared_ptr<Connection> open(const std::filesystem::path& path, bool read_only);

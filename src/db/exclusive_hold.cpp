@@ -14,6 +14,7 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   const std::u16string shown = utf8::to_utf16(path.string());
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw_error(err::kFileNotFound, shown);
+  configure_Engine();
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db_);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/db_error.h"
@@ -145,10 +146,18 @@ bool read_Range(db::Connection& c, const db::TableInfo& table, RecordMatcher& ma
   return true;
 }
 
+// How many threads read a long list of records: one per core, at most four (the reading is bound by
+// the file's pages beyond that).
+unsigned reader_Count() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 4u);
+}
+
 // The hits among `ids` (sorted), read record by record; nullopt when STOP was pressed. A long list
-// is read by two threads: the second half over a read-only connection of its own (a connection
-// stays in one thread), when the file is not in the middle of a transaction whose changes only
-// this connection sees. Should the second connection fail, this thread reads that half too.
+// is read by several threads, each over a slice of its own: the first by this thread, the others
+// over read-only connections of their own (a connection stays in one thread), when the file is not
+// in the middle of a transaction whose changes only this connection sees. Should one of those
+// connections fail, this thread reads that slice too.
 std::optional<IdList> read_Hits(db::Database& data, RecordMatcher& matcher, const IdList& ids,
                                 const EventHook& events) {
   db::Connection& c = *data.connection();
@@ -157,43 +166,59 @@ std::optional<IdList> read_Hits(db::Database& data, RecordMatcher& matcher, cons
   const std::int64_t* begin = ids.data();
   const std::int64_t* end = begin + ids.size();
   IdList found;
-  const bool two = static_cast<std::int64_t>(ids.size()) >= index_Policy().two_threads_from && !data.in_transaction() &&
-                   !c.path().empty() && std::thread::hardware_concurrency() >= 2;
-  if (!two) {
+  const unsigned readers = static_cast<std::int64_t>(ids.size()) >= index_Policy().two_threads_from &&
+                                   !data.in_transaction() && !c.path().empty()
+                               ? reader_Count()
+                               : 1;
+  if (readers < 2) {
     if (!read_Range(c, *table, matcher, begin, end, found, stop_here)) return std::nullopt;
     return found;
   }
-  const std::int64_t* middle = begin + ids.size() / 2;
-  IdList second;
+  // Slice k covers [bounds[k], bounds[k + 1]); slice 0 is this thread's.
+  std::vector<const std::int64_t*> bounds(readers + 1);
+  for (unsigned k = 0; k <= readers; ++k) bounds[k] = begin + ids.size() * k / readers;
+  struct Slice {
+    IdList hits;
+    bool done = false;
+  };
+  std::vector<Slice> slices(readers);
+  std::vector<RecordMatcher> matchers(readers - 1, matcher);  // each its own state for the row it stands on
   std::atomic<bool> cancel{false};
-  bool second_done = false;
-  RecordMatcher second_matcher = matcher;  // its own state for the row it stands on
-  std::thread worker([&] {
-    try {
-      auto own = db::Connection::open(c.path(), true);
-      const auto own_table = own->table(u"ログ");
-      IdList part;
-      if (read_Range(*own, *own_table, second_matcher, middle, end, part, [&] { return cancel.load(); })) {
-        second = std::move(part);
-        second_done = true;
+  std::vector<std::thread> workers;
+  for (unsigned k = 1; k < readers; ++k)
+    workers.emplace_back([&, k] {
+      try {
+        auto own = db::Connection::open(c.path(), true);
+        const auto own_table = own->table(u"ログ");
+        IdList part;
+        if (read_Range(*own, *own_table, matchers[k - 1], bounds[k], bounds[k + 1], part,
+                       [&] { return cancel.load(); })) {
+          slices[k].hits = std::move(part);
+          slices[k].done = true;
+        }
+      } catch (...) {
+        // Left to this thread below.
       }
-    } catch (...) {
-      // Left to this thread below.
-    }
-  });
+    });
+  const auto join_all = [&] {
+    for (std::thread& t : workers) t.join();
+  };
   bool going_on = true;
   try {
-    going_on = read_Range(c, *table, matcher, begin, middle, found, stop_here);
+    going_on = read_Range(c, *table, matcher, bounds[0], bounds[1], found, stop_here);
   } catch (...) {
     cancel = true;
-    worker.join();
+    join_all();
     throw;
   }
   if (!going_on) cancel = true;
-  worker.join();
+  join_all();
   if (!going_on) return std::nullopt;
-  if (!second_done && !read_Range(c, *table, matcher, middle, end, second, stop_here)) return std::nullopt;
-  found.insert(found.end(), second.begin(), second.end());
+  for (unsigned k = 1; k < readers; ++k) {
+    if (!slices[k].done && !read_Range(c, *table, matcher, bounds[k], bounds[k + 1], slices[k].hits, stop_here))
+      return std::nullopt;
+    found.insert(found.end(), slices[k].hits.begin(), slices[k].hits.end());
+  }
   return found;
 }
 

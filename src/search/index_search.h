@@ -27,7 +27,7 @@ struct IndexPolicy {
   std::int64_t min_records = 2000;
   std::int64_t tail_limit = 20000;
   std::int64_t block = kIndexBlock;  // records per generation
-  // Records to read whole from which two threads read them.
+  // Records to read whole from which several threads read them (one per core, at most four).
   std::int64_t two_threads_from = 20000;
 };
 IndexPolicy& index_Policy();
