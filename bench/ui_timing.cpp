@@ -6,6 +6,9 @@
 //   - next, previous, last and a jump by the position box, each until repainted;
 //   - scrolling the data sheet from top to bottom (rows read, resident memory);
 //   - re-sorting by each key button and by the direction commands, until repainted;
+//   - a search through the search window that marks nearly every mail, the moves and a re-sort
+//     with its hits shown, "検索条件クリアー(&C)" with those marks standing, and a search with few
+//     hits right after it, each until repainted;
 //   - the export of the view to mbox through the menu command.
 // Runs on the offscreen platform unless a display is set.
 
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
@@ -37,6 +41,7 @@
 #include "ui/browser/navigation_bar.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/frame/mdi_form.h"
+#include "ui/search/kensaku_frm.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +223,52 @@ int main(int argc, char** argv) {
     figures.add("re-sort ascending (key 日時), ms", ms(timer));
   }
   figures.add("peak resident memory, MB", status_kb("VmHWM:") / 1024.0);
+
+  // ---- Searches through the search window, the view with the hits, and clearing the search.
+  {
+    kel::ui::DialogScript script;  // a message (no hits) is recorded instead of waiting
+    kel::ui::Dialogs::set_script(&script);
+    log->action(QStringLiteral("menu_kenskau"))->trigger();
+    kel::ui::KensakuFrm* window = log->search_window();
+    auto search_for = [&](const QString& term, const std::string& name) {
+      window->Text1(0)->setText(term);
+      QElapsedTimer timer;
+      timer.start();
+      QTest::mouseClick(window->SSCommand1(), Qt::LeftButton);
+      log->repaint();
+      figures.add(name + ", ms", ms(timer));
+      figures.add(name + ", records in the view", log->view_count());
+    };
+    search_for(QStringLiteral("お"), "search marking nearly every mail (内容 お)");
+    timed(
+        "next with the hits shown", [&] { log->navigate(kel::ui::NavigationBar::Next); }, 50);
+    timed(
+        "last with the hits shown",
+        [&] {
+          log->navigate(kel::ui::NavigationBar::First);
+          log->navigate(kel::ui::NavigationBar::Last);
+        },
+        10);
+    {
+      QElapsedTimer timer;
+      timer.start();
+      QTest::mouseClick(log->key_button(3), Qt::LeftButton);
+      log->repaint();
+      figures.add("re-sort by key button 件名 with the hits shown, ms", ms(timer));
+      QTest::mouseClick(log->key_button(0), Qt::LeftButton);
+    }
+    {
+      QElapsedTimer timer;
+      timer.start();
+      log->action(QStringLiteral("menu_serch_cls"))->trigger();
+      log->repaint();
+      figures.add("検索条件クリアー with nearly every mail marked, ms", ms(timer));
+      figures.add("records in the view after clearing", log->view_count());
+    }
+    search_for(QStringLiteral("ぞざ"), "search with few hits right after (内容 ぞざ)");
+    window->close();
+    kel::ui::Dialogs::set_script(nullptr);
+  }
 
   // ---- The export of the view's mails to mbox (built from the fields: the generated records
   // have no kept originals), the save dialog answered by a script.
