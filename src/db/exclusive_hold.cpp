@@ -81,6 +81,17 @@ bool ExclusiveHold::is_sound() {
   return sound;
 }
 
-void ExclusiveHold::make_self_contained() { exec("PRAGMA journal_mode=DELETE"); }
+void ExclusiveHold::make_self_contained() {
+  // A file in the rollback journal's mode (every data file the program closed) stands alone
+  // already and is not written: it becomes the backup exactly as it was.
+  sqlite3_stmt* s = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* mode = sqlite3_column_text(s, 0);
+    wal = mode && sqlite3_stricmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+  }
+  sqlite3_finalize(s);
+  if (wal) exec("PRAGMA journal_mode=DELETE");
+}
 
 }  // namespace kel::db
