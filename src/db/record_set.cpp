@@ -121,14 +121,18 @@ void RecordSetImpl::end_edit() {
 void RecordSetImpl::update() {
   if (mode_ == EditMode::None) throw_error(err::kUpdateWithoutEdit);
   Connection& c = connection();
-  std::vector<Value> params;
+  // The changed values are bound where they are: a large text is not copied for the statement.
+  std::vector<const Value*> params;
   std::string columns;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     if (!changed_[i]) continue;
     if (!columns.empty()) columns += ", ";
     columns += quote_identifier(schema().fields[i].name);
-    params.push_back(pending_[i]);
+    params.push_back(&pending_[i]);
   }
+  auto bind_params = [&params](Statement& s) {
+    for (std::size_t i = 0; i < params.size(); ++i) s.bind(static_cast<int>(i) + 1, *params[i]);
+  };
   if (mode_ == EditMode::AddNew) {
     std::string sql = "INSERT INTO " + table_->quoted_name;
     if (params.empty()) {
@@ -139,7 +143,7 @@ void RecordSetImpl::update() {
       sql += ")";
     }
     Statement s = c.prepare(sql);
-    s.bind_all(params);
+    bind_params(s);
     s.run();
     c.note_change();
     std::int64_t row_id = sqlite3_last_insert_rowid(c.handle());
@@ -166,7 +170,7 @@ void RecordSetImpl::update() {
       }
     }
     Statement s = c.prepare(sql);
-    s.bind_all(params);
+    bind_params(s);
     s.bind_int64(static_cast<int>(params.size()) + 1, edit_row_);
     s.run();
     c.note_change();
