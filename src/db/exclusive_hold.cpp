@@ -23,7 +23,8 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, wait_ms);
   // In exclusive locking mode the lock a transaction takes is kept after it ends. An empty
-  // exclusive transaction takes it without writing: another connection that has the file open in
+  // exclusive transaction, rolled back, takes it without writing (a commit would rewrite the
+  // header of a file shorter than its header says): another connection that has the file open in
   // WAL mode keeps a shared lock on it and makes this fail.
   rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   // A file shorter than its header says (cut off) still gives the pages it has; the integrity
@@ -31,7 +32,7 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     const int number = error_number_for(rc);
     const std::u16string detail = shown + u": " + utf8::to_utf16(sqlite3_errmsg(db_));

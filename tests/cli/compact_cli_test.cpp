@@ -149,6 +149,7 @@ TEST(CompactCli, TheBackupIsTheOriginalFileByteForByte) {
     std::vector<std::string> options;
     bool word_index;  // a search built the word index first
     bool damaged;
+    bool cut_off = false;  // shorter than its header says
   };
   const Row rows[] = {
       {"compact a sound file", {}, false, false},
@@ -157,6 +158,7 @@ TEST(CompactCli, TheBackupIsTheOriginalFileByteForByte) {
       {"repair a file with a word index", {"--repair"}, true, false},
       {"repair a damaged file", {"--repair"}, false, true},
       {"repair a damaged file with a word index", {"--repair"}, true, true},
+      {"repair a cut-off file", {"--repair"}, false, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -175,6 +177,7 @@ TEST(CompactCli, TheBackupIsTheOriginalFileByteForByte) {
       for (std::size_t i = 0; i < 1500; ++i) bytes[page * 4096 + 100 + i] = static_cast<char>(i * 37 + 11);
       write_bytes(file, bytes);
     }
+    if (row.cut_off) fs::resize_file(file, fs::file_size(file) * 8 / 10);
     const std::string before = read_bytes(file);
     std::vector<std::string> command{"compact", file.string()};
     command.insert(command.end(), row.options.begin(), row.options.end());
