@@ -102,8 +102,13 @@ int run_compact(const std::vector<std::string>& args) {
   if (mode == 1 && db::test_data_file(to_fs_path(path), path).verdict != db::DataFileVerdict::Accepted) {
     // A damaged file that does not open: repaired without opening it first.
     add_RecentFile(settings.recentFiles, path);
-  } else if (!files.dbopen(path)) {
-    return kExitFailure;
+  } else {
+    // Checked as the desktop program checks a file it opens, but read-only: the file becomes the
+    // backup exactly as it was.
+    files.set_ReadOnly(true);
+    const bool opened = files.dbopen(path);
+    files.set_ReadOnly(false);
+    if (!opened) return kExitFailure;
   }
   TerminalProgress view(::isatty(STDERR_FILENO) == 1);
   ProgressBar bar(view);

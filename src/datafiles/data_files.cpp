@@ -304,6 +304,16 @@ std::vector<TreeEntry> DataFiles::TreeView() const {
     return fa != fb ? fa < fb : a.text < b.text;
   });
   entries.insert(entries.end(), files.begin(), files.end());
+  // The open file is always a node of the tree: one from elsewhere is listed under its folder.
+  if (!bound_path_.empty() && std::none_of(files.begin(), files.end(), [&](const TreeEntry& file) {
+        return equal_IgnoringCase(file.path, bound_path_);
+      })) {
+    const fs::path open_file = to_fs_path(bound_path_);
+    const std::u16string name = from_fs_path(open_file.filename());
+    const std::u16string parent = from_fs_path(open_file.parent_path());
+    entries.push_back(TreeEntry{with_trailing_slash(parent), parent, true, true});
+    entries.push_back(TreeEntry{without_extension(name), bound_path_, false, true});
+  }
   return entries;
 }
 

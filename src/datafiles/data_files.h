@@ -26,11 +26,14 @@ namespace kel::datafiles {
 using db::Database;
 using db::RecordSet;
 
-// One node of the data-file tree: the root (the data folder) or a data file in it.
+// One node of the data-file tree: the root (the data folder) or a data file in it; or, when the
+// open file lies elsewhere, its own folder (a second root) and the open file under it.
 struct TreeEntry {
-  std::u16string text;  // root: DataHld as stored; file: the file name without its last 4 characters
-  std::u16string path;  // the file's real path (root: DataHld)
+  std::u16string text;  // root: DataHld as stored (a folder: its path ending with "/"); file: the
+                        // file name without its last 4 characters
+  std::u16string path;  // the file's real path (root: DataHld; a folder: its path)
   bool is_root = false;
+  bool outside = false;  // the open file's folder and the open file, outside the data folder
 };
 
 // Progress of compaction and repair: a stage text and a percentage (0..100).
@@ -113,7 +116,8 @@ class DataFiles {
   void open_StartFile();
 
   // The data-file tree: the root, then the "*.mdb" files (any letter case) directly in DataHld,
-  // sorted by name ignoring case.
+  // sorted by name ignoring case; then, when the open file is not one of them (opened from
+  // elsewhere), its folder as a second root with the open file as its only child.
   std::vector<TreeEntry> TreeView() const;
   // 1-based index of the node of the bound file in `entries` (root = 1), 0 when none.
   int select_TreeNode(const std::vector<TreeEntry>& entries) const;

@@ -278,36 +278,33 @@ std::int64_t remove_OrphanMarks(sqlite3* db) {
   return removed;
 }
 
-void drop_derived_tables(ExclusiveHold& hold) {
+// What the rebuilt file leaves out, dropped in the new copy (the data file is only read): the
+// derived tables (rebuilt from the records by the next search), kept originals and marks whose
+// record is gone (of no use to anyone) and the list of mails other programs changed (the word
+// index goes with it). The derived tables' pages are left free for the word index that is built
+// in the copy next; when orphans went, the copy is compacted once more so that it keeps no free
+// pages of theirs. Returns nothing; throws DbError.
+void drop_rebuilt_extras(const std::filesystem::path& target) {
+  RawDb db(target, SQLITE_OPEN_READWRITE);
   std::vector<std::string> names;
   {
-    RawDb db(hold.handle());
     RawStatement s(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (sqlite3_step(s.stmt) == SQLITE_ROW) {
       std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
       if (is_DerivedTable(name)) names.push_back(std::move(name));
     }
   }
-  if (names.empty()) return;
-  hold.exec("BEGIN");
+  db.exec("BEGIN");
+  bool dropped = false;
   try {
-    for (const std::string& name : names) hold.exec("DROP TABLE " + quoted(name));
-    hold.exec("COMMIT");
+    for (const std::string& name : names) db.exec("DROP TABLE " + quoted(name));
+    if (remove_OrphanOriginals(db.db) + remove_OrphanMarks(db.db) > 0) dropped = true;
+    db.exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(hold.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db.db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-}
-
-// Kept originals and marks whose record is gone are of no use to anyone: the rebuilt file leaves
-// them out, as it does the list of mails other programs changed (the word index goes with it).
-void drop_orphan_originals(ExclusiveHold& hold) {
-  hold.exec("BEGIN");
-  if (remove_OrphanOriginals(hold.handle()) + remove_OrphanMarks(hold.handle()) > 0) {
-    hold.exec("COMMIT");
-  } else {
-    sqlite3_exec(hold.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  if (dropped) db.exec("VACUUM");
 }
 
 }  // namespace
@@ -374,8 +371,6 @@ void compact_database(ExclusiveHold& source, const std::filesystem::path& target
         &watch);
   }
   try {
-    drop_derived_tables(source);  // rebuilt from the records by the next search
-    drop_orphan_originals(source);
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &s, nullptr);
     if (rc == SQLITE_OK) {
@@ -385,6 +380,8 @@ void compact_database(ExclusiveHold& source, const std::filesystem::path& target
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_OK) source.fail(rc);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    drop_rebuilt_extras(target);
   } catch (...) {
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     std::filesystem::remove(target, ec);

@@ -25,7 +25,8 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   sqlite3_busy_timeout(db_, wait_ms);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);  // the program writes as itself
   // In exclusive locking mode the lock a transaction takes is kept after it ends. An empty
-  // exclusive transaction takes it without writing: another connection that has the file open in
+  // exclusive transaction, rolled back, takes it without writing (a commit would rewrite the
+  // header of a file shorter than its header says): another connection that has the file open in
   // WAL mode keeps a shared lock on it and makes this fail.
   rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   // A file shorter than its header says (cut off) still gives the pages it has; the integrity
@@ -33,7 +34,7 @@ ExclusiveHold::ExclusiveHold(const std::filesystem::path& path, int wait_ms) : p
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     const int number = error_number_for(rc);
     const std::u16string detail = shown + u": " + utf8::to_utf16(sqlite3_errmsg(db_));
@@ -83,6 +84,17 @@ bool ExclusiveHold::is_sound() {
   return sound;
 }
 
-void ExclusiveHold::make_self_contained() { exec("PRAGMA journal_mode=DELETE"); }
+void ExclusiveHold::make_self_contained() {
+  // A file in the rollback journal's mode (every data file the program closed) stands alone
+  // already and is not written: it becomes the backup exactly as it was.
+  sqlite3_stmt* s = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* mode = sqlite3_column_text(s, 0);
+    wal = mode && sqlite3_stricmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+  }
+  sqlite3_finalize(s);
+  if (wal) exec("PRAGMA journal_mode=DELETE");
+}
 
 }  // namespace kel::db

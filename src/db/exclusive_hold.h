@@ -26,7 +26,7 @@ class ExclusiveHold {
   // The engine's full integrity check; false for any fault (or a check that cannot run).
   bool is_sound();
   // Leaves the write-ahead journal mode, so that the file stands alone (no "-wal" beside it
-  // belongs to it) when it is renamed. The lock stays.
+  // belongs to it) when it is renamed. The lock stays. A file not in that mode is not written.
   void make_self_contained();
   // Runs SQL on the held file; throws DbError.
   void exec(const std::string& sql);

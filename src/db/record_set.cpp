@@ -144,19 +144,23 @@ void RecordSetImpl::update() {
   if (mode_ == EditMode::None) throw_error(err::kUpdateWithoutEdit);
   Connection& c = connection();
   const int mark = table_->mark_field;
-  std::vector<Value> params;
+  // The changed values are bound where they are: a large text is not copied for the statement.
+  std::vector<const Value*> params;
   std::string columns;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     if (!changed_[i] || static_cast<int>(i) == mark) continue;
     if (!columns.empty()) columns += ", ";
     columns += quote_identifier(schema().fields[i].name);
-    params.push_back(pending_[i]);
+    params.push_back(&pending_[i]);
   }
   // The mark kept in a table of its own: written there, and only when it changes.
   const bool mark_changed = mark >= 0 && changed_[mark];
   const bool marked = mark_changed && pending_[mark].kind() == Value::Kind::Boolean && pending_[mark].boolean();
   std::optional<RowSavepoint> together;
   if (mark_changed && (mode_ == EditMode::AddNew ? marked : !params.empty())) together.emplace(c);
+  auto bind_params = [&params](Statement& s) {
+    for (std::size_t i = 0; i < params.size(); ++i) s.bind(static_cast<int>(i) + 1, *params[i]);
+  };
   if (mode_ == EditMode::AddNew) {
     std::string sql = "INSERT INTO " + table_->quoted_name;
     if (params.empty()) {
@@ -167,7 +171,7 @@ void RecordSetImpl::update() {
       sql += ")";
     }
     Statement s = c.prepare(sql);
-    s.bind_all(params);
+    bind_params(s);
     s.run();
     std::int64_t row_id = sqlite3_last_insert_rowid(c.handle());
     if (marked) write_Mark(c, *table_, row_id, true);
@@ -196,7 +200,7 @@ void RecordSetImpl::update() {
       }
     }
     Statement s = c.prepare(sql);
-    s.bind_all(params);
+    bind_params(s);
     s.bind_int64(static_cast<int>(params.size()) + 1, edit_row_);
     s.run();
     c.note_change();

@@ -72,6 +72,8 @@ struct ImportFormat {
   // True when a file with this text is taken: no check text, an empty one, or one the text holds
   // (exact, case-sensitive).
   bool takes(std::u16string_view text) const;
+  // True when every text is taken (no check text): the text need not be made to decide.
+  bool takes_every_text() const { return !check || check->empty(); }
   bool converts_jis() const { return code_conversion == kJisToSjisConversion; }
   bool reads_mime() const { return code_conversion == kMimeReading; }
 };

@@ -59,9 +59,12 @@ int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_
   return store_LogCut(logSet, rules, cut_LogText(rules, text), sequence, formatno, ui);
 }
 
-int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
-                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-                 const db::StoredOriginal* packed) {
+namespace {
+
+// With `values` (the cut's own, to be moved into the record) the cut's values are not copied.
+int store_cut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, FieldValues* values,
+              std::int64_t sequence, std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
+              const db::StoredOriginal* packed) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);
@@ -73,7 +76,8 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
   try {
     if (check_Duplicate(logSet, cut.criteria) == 1) {
       checking = false;
-      result = add_LogRecord(logSet, rules, formatno, cut.values);
+      result = values ? add_LogRecord(logSet, rules, formatno, std::move(*values))
+                      : add_LogRecord(logSet, rules, formatno, cut.values);
       if (result == 1 && keeper != nullptr && packed != nullptr) keep_original(logSet, *keeper, *packed);
     }
   } catch (const db::DbError& e) {
@@ -88,6 +92,20 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
     result = 0;
   }
   return failed ? -1 : result;
+}
+
+}  // namespace
+
+int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
+                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
+                 const db::StoredOriginal* packed) {
+  return store_cut(logSet, rules, cut, nullptr, sequence, formatno, ui, keeper, packed);
+}
+
+int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, MailCut&& cut, std::int64_t sequence,
+                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
+                 const db::StoredOriginal* packed) {
+  return store_cut(logSet, rules, cut, &cut.values, sequence, formatno, ui, keeper, packed);
 }
 
 }  // namespace kel

@@ -38,6 +38,10 @@ bool ends_ImportRun(int error_number);
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
                  std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper = nullptr,
                  const db::StoredOriginal* packed = nullptr);
+// The same, the cut's values moved into the record (for a caller that does not try again).
+int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, MailCut&& cut, std::int64_t sequence,
+                 std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper = nullptr,
+                 const db::StoredOriginal* packed = nullptr);
 
 // 1 stored, 0 not stored (duplicate, or stop requested), -1 a failure was reported. `sequence` is
 // the 0-based number of the file in the run (shown in failure reports); `formatno` the format's id.

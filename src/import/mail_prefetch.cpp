@@ -1,11 +1,19 @@
 #include "import/mail_prefetch.h"
 
+#include <algorithm>
+
 #include "jcode/jis_conversion.h"
 #include "jcode/mime_decoding.h"
 #include "mime/mime_reading.h"
 #include "originals/original_codec.h"
 
 namespace kel {
+namespace {
+
+// A read buffer this large is given back after each file instead of being kept for the next.
+constexpr std::size_t kReleasedBufferBytes = std::size_t{16} << 20;
+
+}  // namespace
 
 MailCut cut_MailText(const ImportFormat& format, const RuleTable& rules, std::string_view bytes, std::u16string text) {
   if (format.reads_mime()) {
@@ -24,10 +32,13 @@ PreparedMail prepare_Mail(const std::filesystem::path& path, const ImportFormat&
   PreparedMail mail;
   mail.status = read_FileBytes(path, buffer);
   if (mail.status != ReadStatus::Ok) return mail;
-  std::u16string text = mail_Text(buffer);
+  // The MIME reading starts from the bytes: the whole text is made only to test a check text or
+  // for a format that cuts the text itself.
+  std::u16string text;
+  if (!format.takes_every_text() || !format.reads_mime()) text = mail_Text(buffer);
   if (!format.takes(text)) return mail;
   mail.taken = true;
-  mail.text_size = text.size() * sizeof(char16_t);
+  mail.text_size = std::max(text.size() * sizeof(char16_t), buffer.size());
   mail.cut = cut_MailText(format, rules, buffer, std::move(text));
   return mail;
 }
@@ -78,6 +89,8 @@ void MailPrefetcher::work() {
       mail.original = packer.pack(buffer);
       mail.text_size += mail.original->data.size();
     }
+    // The storage of a very large file is not kept while its mail waits to be stored.
+    if (buffer.capacity() >= kReleasedBufferBytes) std::string().swap(buffer);
     {
       std::lock_guard lock(mutex_);
       queued_bytes_ += mail.text_size;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,7 +237,7 @@ bool MboxReader::end_is_final(bool previous_empty) {
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || st.st_size < size_) return false;
-  if (st.st_size == size_) return true;
+  if (st.st_size == size_) return last_mail_settled(previous_empty, st);
   // The file grew: the message is whole when what was added begins with the next envelope.
   if (!previous_empty) return false;
   char next[kEnvelopeMax + 1];
@@ -245,6 +246,25 @@ bool MboxReader::end_is_final(bool previous_empty) {
   const std::string_view added(next, static_cast<std::size_t>(n));
   const std::size_t eol = added.find(cr_lines_ ? '\r' : '\n');
   return eol != std::string_view::npos && is_MboxEnvelope(without_line_end(added.substr(0, eol + 1)));
+}
+
+bool MboxReader::last_mail_settled(bool ends_with_empty_line, const struct stat& st) {
+  // Mail programs end every mail of an mbox with an empty line.
+  if (ends_with_empty_line) return true;
+  // Otherwise a writer that appends without a lock may have paused inside the mail before the
+  // read began: it is taken once its last line is whole and the file has rested a while.
+  char last = 0;
+  if (size_ == 0 || ::pread(fd_, &last, 1, size_ - 1) != 1 || last != (cr_lines_ ? '\r' : '\n')) {
+    unsettled_ = Unsettled::NoLineEnd;
+    return false;
+  }
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const double age =
+      static_cast<double>(now.tv_sec - st.st_mtim.tv_sec) + static_cast<double>(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+  if (age >= static_cast<double>(kMboxSettleSeconds)) return true;
+  unsettled_ = Unsettled::JustChanged;
+  return false;
 }
 
 bool MboxReader::read_message(std::string& bytes) {
@@ -259,7 +279,9 @@ bool MboxReader::read_message(std::string& bytes) {
     const std::size_t from = into.size();
     const std::size_t cap = too_large ? kEnvelopeMax + 1 : limit + 1 - from;
     if (!read_line(into, cap)) {
-      const bool whole = end_is_final(previous_empty);
+      // A message over the limit is not read either way, only said to be too large; a blank one
+      // is skipped whatever follows it.
+      const bool whole = too_large || is_blank(bytes) || end_is_final(previous_empty);
       // What follows is the next envelope: the empty line before it belongs to the mbox.
       if (whole && !too_large && previous_empty && offset_ == size_) {
         struct stat st {};
@@ -331,6 +353,15 @@ std::vector<std::u16string> MboxReader::notes() const {
     notes.push_back(shown_name() +
                     utf8::to_utf16(" には他のプログラムが書き込み中です。最後のメールは書き終わりが確認できないため"
                                    "読み込んでいません（次回の読み込みで取り込みます）。"));
+  } else if (unfinished_ && unsettled_ != Unsettled::No) {
+    notes.push_back(
+        shown_name() +
+        utf8::to_utf16(" の最後のメールは書き込みの途中かもしれないため読み込んでいません（" +
+                       std::string(unsettled_ == Unsettled::NoLineEnd
+                                       ? "最後の行が改行で終わっていません"
+                                       : "空行で終わっておらず、ファイルが " + std::to_string(kMboxSettleSeconds) +
+                                             " 秒以内に変更されています") +
+                       "）。次回の読み込みで取り込みます。"));
   } else if (unfinished_) {
     notes.push_back(shown_name() +
                     utf8::to_utf16(" は読み込み中に変更されました。最後のメールは終わりが確認できないため"

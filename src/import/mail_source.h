@@ -13,7 +13,10 @@
 //
 // A message is given only when its end was seen: the next envelope, or the end of the file when
 // the file has not changed since it was opened. The last message of a file that grew or shrank
-// while it was read may be incomplete; it is left for the next run (a note says so). Blank
+// while it was read may be incomplete; it is left for the next run (a note says so). So is the
+// last message of an unchanged file unless it ends with an empty line (as mail programs end each
+// mail) or the file ends with a line end and was last changed kMboxSettleSeconds or more ago: a
+// writer that appends without a lock may have paused inside it before the read began. Blank
 // messages are skipped and counted. A message over the size limit is not held in memory: it is
 // given as unreadable, with the limit in its problem text.
 //
@@ -30,12 +33,17 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace kel {
 
 // A source that cannot be read at all; what() is the Japanese message (UTF-8) for the person.
 struct MailSourceError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// How long an mbox must have rested before its last mail, not ended by an empty line, is taken.
+inline constexpr int kMboxSettleSeconds = 5;
 
 // The largest message a source reads: 256 MB.
 inline constexpr std::int64_t kMessageLimitBytes = std::int64_t{256} << 20;
@@ -87,6 +95,8 @@ class MboxReader final : public MailSource {
   // At the end of the bytes read: whether the file is as it was at open, or else continues with
   // an envelope after an empty line (then the last message is whole too).
   bool end_is_final(bool previous_empty);
+  // The file is as it was at open (`st`): whether its last mail is whole (see above).
+  bool last_mail_settled(bool ends_with_empty_line, const struct stat& st);
   // Another program holds the mbox's lock, as a mail delivery program does while it appends.
   bool writer_holds_lock() const;
   std::u16string shown_name() const;
@@ -108,7 +118,9 @@ class MboxReader final : public MailSource {
   bool pending_envelope_ = false;  // an envelope was read: a message follows
   bool unfinished_ = false;
   bool writer_locked_ = false;  // the last message was left because a writer held the lock
-  std::string scratch_;         // the lines of a message over the limit, one at a time
+  // Why the last message of an unchanged file was left.
+  enum class Unsettled { No, NoLineEnd, JustChanged } unsettled_ = Unsettled::No;
+  std::string scratch_;  // the lines of a message over the limit, one at a time
   std::u16string problem_;
 };
 

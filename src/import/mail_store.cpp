@@ -1,8 +1,8 @@
 #include "import/mail_store.h"
 
+#include "core/progress.h"
 #include "db/date_time.h"
 #include "db/db_error.h"
-#include "core/progress.h"
 #include "jcode/cp932.h"
 
 namespace kel {
@@ -85,17 +85,28 @@ std::u16string cut_ToByteLength(std::u16string_view text, std::size_t max_bytes)
   return std::u16string(text.substr(0, i));
 }
 
-int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, const FieldValues& values) {
+namespace {
+
+// The values are copied, or, with `take`, moved into the record (a large body is not held twice
+// while the engine stores it); `values` is not changed otherwise.
+int add_record(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, FieldValues& values, bool take) {
   logSet.add_new();
   try {
     for (int i = 0; i < kRuleRows; ++i) {
       const std::u16string& name = rules[static_cast<std::size_t>(i)].name;
-      const std::u16string& value = values[static_cast<std::size_t>(i)];
+      std::u16string& value = values[static_cast<std::size_t>(i)];
       if (name.empty() || value.empty()) continue;
       const int field = field_of(logSet, name);
       const db::Value current = logSet.value(field);
-      std::u16string content = current.is_null() ? std::u16string() : current.to_text();
-      content += value;
+      std::u16string content;
+      if (!current.is_null()) {
+        content = current.to_text();
+        content += value;
+      } else if (take) {
+        content = std::move(value);
+      } else {
+        content = value;
+      }
       const db::FieldInfo& info = logSet.field(field);
       if (info.type == db::FieldType::Text && info.size > 0) {
         content = cut_ToByteLength(content, static_cast<std::size_t>(info.size));
@@ -113,6 +124,17 @@ int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t fo
     if (logSet.edit_mode() != db::EditMode::None) logSet.cancel_update();
     throw;
   }
+}
+
+}  // namespace
+
+int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, const FieldValues& values) {
+  // Not taken: the values stay as they are.
+  return add_record(logSet, rules, formatno, const_cast<FieldValues&>(values), false);
+}
+
+int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, FieldValues&& values) {
+  return add_record(logSet, rules, formatno, values, true);
 }
 
 }  // namespace kel

@@ -33,6 +33,8 @@ int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria);
 
 // 1 when the record was saved, 0 when it was abandoned because stopFlag is set.
 int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, const FieldValues& values);
+// The same, the values moved into the record (they are left empty or as they were).
+int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, FieldValues&& values);
 
 // The text cut to at most `max_bytes` bytes of its Shift JIS form, whole characters only.
 std::u16string cut_ToByteLength(std::u16string_view text, std::size_t max_bytes);

@@ -86,11 +86,21 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   };
 
   // One message through the formats: the first that takes it cuts and stores it.
-  auto import_Message = [&](const std::string& bytes, std::int64_t sequence) {
-    std::u16string text = mail_Text(bytes);
+  auto import_Message = [&](std::string& bytes, std::int64_t sequence) {
+    // The whole message as text, made only for a format that tests a check text or cuts the
+    // text itself (the MIME reading starts from the bytes).
+    std::optional<std::u16string> text;
     for (const SourceFormat& f : formats) {
-      if (!f.format.takes(text)) continue;
-      const MailCut cut = cut_MailText(f.format, f.rules, bytes, std::move(text));  // not needed after
+      if (!f.format.takes_every_text()) {
+        if (!text) text = mail_Text(bytes);
+        if (!f.format.takes(*text)) continue;
+      }
+      std::u16string given;
+      if (text)
+        given = std::move(*text);
+      else if (!f.format.reads_mime())
+        given = mail_Text(bytes);
+      MailCut cut = cut_MailText(f.format, f.rules, bytes, std::move(given));  // not needed after
       if (!open) {
         dataDb.begin_transaction();
         open = true;
@@ -98,8 +108,11 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
       }
       std::optional<db::StoredOriginal> packed;
       if (keeper) packed = packer.pack(bytes);
-      const int result = store_LogCut(logSet, f.rules, cut, sequence, static_cast<std::int16_t>(f.format.id), ui,
-                                      keeper ? &*keeper : nullptr, packed ? &*packed : nullptr);
+      // A large message's bytes are not needed for storing it: given back before the engine
+      // makes its own copies of the record.
+      if (bytes.capacity() >= kLargeMessageBytes) std::string().swap(bytes);
+      const int result = store_LogCut(logSet, f.rules, std::move(cut), sequence, static_cast<std::int16_t>(f.format.id),
+                                      ui, keeper ? &*keeper : nullptr, packed ? &*packed : nullptr);
       if (result == 1) {
         ++counts.stored;
         ++in_batch;

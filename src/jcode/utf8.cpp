@@ -6,9 +6,13 @@ namespace kel::utf8 {
 
 std::u16string to_utf16(std::string_view in) {
   std::u16string out;
-  out.reserve(in.size());
   const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
   const std::size_t n = in.size();
+  // The units valid UTF-8 gives: one per sequence, two for a four-byte one (Japanese text takes
+  // a third of its bytes, not all of them).
+  std::size_t units = 0;
+  for (std::size_t k = 0; k < n; ++k) units += (p[k] & 0xC0) != 0x80 ? 1 + (p[k] >= 0xF0) : 0;
+  out.reserve(units);
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = p[i];

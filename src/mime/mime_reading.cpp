@@ -24,6 +24,11 @@ class Ref {
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
   T* get() const { return p_; }
+  T* release() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
   explicit operator bool() const { return p_ != nullptr; }
 
  private:
@@ -32,6 +37,12 @@ class Ref {
 
 // Lone LF and lone CR become CR LF; NUL characters are dropped.
 void append_lines(std::u16string& out, std::u16string_view text) {
+  // Room for the whole text at once (a lone LF gains a CR): a large body is not copied again
+  // each time the string outgrows its storage.
+  std::size_t lone_lf = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone_lf;
+  if (out.capacity() < out.size() + text.size() + lone_lf) out.reserve(out.size() + text.size() + lone_lf + 64);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c == u'\r') {
@@ -78,18 +89,22 @@ bool is_attachment(GMimeObject* part) {
   return GMIME_IS_PART(part) && g_mime_part_get_filename(GMIME_PART(part)) != nullptr;
 }
 
-// The decoded content of a leaf part (transfer encoding undone), as bytes.
-std::string part_bytes(GMimePart* part) {
+// The decoded content of a leaf part (transfer encoding undone), in a memory stream (none when
+// the part has no content).
+Ref<GMimeStream> part_content(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
-  if (!content) return {};
+  if (!content) return Ref<GMimeStream>();
   Ref<GMimeStream> mem(g_mime_stream_mem_new());
   g_mime_data_wrapper_write_to_stream(content, mem.get());
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
-  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+  return Ref<GMimeStream>(mem.release());
 }
 
 std::u16string part_text(GMimePart* part) {
-  const std::string bytes = part_bytes(part);
+  // Read where GMime decoded it: the content is not copied once more.
+  const Ref<GMimeStream> content = part_content(part);
+  GByteArray* array = content ? g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(content.get())) : nullptr;
+  const std::string_view bytes =
+      array ? std::string_view(reinterpret_cast<const char*>(array->data), array->len) : std::string_view();
   const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
   std::u16string text = charset ? decode_Charset(bytes, charset) : guess_Text(bytes);
   if (is_type(g_mime_object_get_content_type(GMIME_OBJECT(part)), "text", "html")) text = text_Of_Html(text);
@@ -381,13 +396,20 @@ std::u16string read_MimeMail(std::string_view bytes) {
     bytes = normalized;
   }
   bytes = skip_envelope(bytes);
-  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  // GMime reads the caller's bytes where they are: the array lends them to the stream (which
+  // does not own it) and gives them back unfreed, so a large message is not copied first.
+  GByteArray* lent = g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())), bytes.size());
+  struct GiveBack {
+    GByteArray* array;
+    ~GiveBack() { g_byte_array_free(array, FALSE); }
+  } give_back{lent};
+  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(lent));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
   if (!message) return fallback_text(bytes);
 
   std::u16string out;
-  out.reserve(bytes.size() + 64);
   GMimeObject* root = g_mime_message_get_mime_part(message.get());
   BodyParts parts;
   collect(root, parts);

@@ -31,9 +31,11 @@ db::StoredOriginal OriginalPacker::pack(std::string_view bytes) {
       ZSTD_compressCCtx(contexts_->pack, packed.data(), packed.size(), bytes.data(), bytes.size(), kLevel);
   if (!ZSTD_isError(n) && n < bytes.size()) {
     packed.resize(n);
+    packed.shrink_to_fit();  // the bound reserved is about the whole message
     stored.compression = kZstd;
     stored.data = std::move(packed);
   } else {
+    std::string().swap(packed);  // given back before the copy is made
     stored.compression = kNone;
     stored.data = std::string(bytes);
   }

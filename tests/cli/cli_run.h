@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ using namespace kel::db::test;
 struct CliResult {
   int status = -1;  // exit status; 128 + signal when killed
   std::string out, err;
+  std::int64_t peak_rss_bytes = 0;  // the child's largest resident memory
 };
 
 // A home folder with a link to the built template, so that the template the program reads is
@@ -56,8 +59,10 @@ class CliHome {
     }
     if (while_running) while_running(pid);
     int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
+    struct rusage usage {};
+    ::wait4(pid, &wstatus, 0, &usage);
     CliResult r;
+    r.peak_rss_bytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     if (stdout_path.empty()) r.out = read_bytes(out);
     r.err = read_bytes(err);

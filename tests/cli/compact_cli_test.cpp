@@ -141,6 +141,55 @@ TEST(CompactCli, ABackupWithMoreRecordsIsReplacedOnlyWithForce) {
   EXPECT_EQ(rows_of(file), 3);
 }
 
+// The backup is the data file as it was before the command, byte for byte: neither the check that
+// opens it, nor the snapshot, nor dropping what the rebuilt file rebuilds (the word index, kept
+// originals of deleted records) writes to it.
+TEST(CompactCli, TheBackupIsTheOriginalFileByteForByte) {
+  struct Row {
+    std::string what;
+    std::vector<std::string> options;
+    bool word_index;  // a search built the word index first
+    bool damaged;
+    bool cut_off = false;  // shorter than its header says
+  };
+  const Row rows[] = {
+      {"compact a sound file", {}, false, false},
+      {"repair a sound file", {"--repair"}, false, false},
+      {"compact a file with a word index", {}, true, false},
+      {"repair a file with a word index", {"--repair"}, true, false},
+      {"repair a damaged file", {"--repair"}, false, true},
+      {"repair a damaged file with a word index", {"--repair"}, true, true},
+      {"repair a cut-off file", {"--repair"}, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CliHome home;
+    const fs::path file = copy_template(home / "data" / "f.mdb");
+    add_rows(file, static_cast<int>(search::IndexPolicy{}.min_records + 10));
+    if (row.word_index) {
+      const CliResult found = home.run({"search", "--data", file.string(), "--and", "件名=77"});
+      ASSERT_EQ(found.status, 0) << found.out << found.err;
+      Database db = Database::open(file, OpenOptions{.read_only = true});
+      ASSERT_TRUE(search::read_IndexState(*db.connection()).present);
+    }
+    if (row.damaged) {
+      std::string bytes = read_bytes(file);
+      const std::size_t page = fs::file_size(file) / 4096 / 3;
+      for (std::size_t i = 0; i < 1500; ++i) bytes[page * 4096 + 100 + i] = static_cast<char>(i * 37 + 11);
+      write_bytes(file, bytes);
+    }
+    if (row.cut_off) fs::resize_file(file, fs::file_size(file) * 8 / 10);
+    const std::string before = read_bytes(file);
+    std::vector<std::string> command{"compact", file.string()};
+    command.insert(command.end(), row.options.begin(), row.options.end());
+    const CliResult r = home.run(command);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(fs::exists(home / "data" / "f.BAK"));
+    EXPECT_TRUE(read_bytes(home / "data" / "f.BAK") == before) << "the backup differs from the original";
+    EXPECT_GT(rows_of(file), 0);
+  }
+}
+
 // A file large enough for the search's word index gets it from the compaction (the rows were
 // written with nothing but SQLite, so the file had none); the search that follows uses it as it
 // is and finds what reading every record finds.

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "cli_run.h"
@@ -118,6 +120,72 @@ TEST_F(ImportCliTest, TheWordIndexTakesInTheStoredMails) {
   }
   const CliResult found = home_.run({"search", "--data", data(), "--and", "件名=会議"});
   EXPECT_EQ(found.out, "5\n") << found.err;
+}
+
+// One large message, read from an mbox, a maildir or the transfer folder, cut and stored with its
+// kept original: the memory it takes beyond the program's own stays within four times its size
+// (the raw bytes, the decoded text and the engine's copies of the record are not all held at once).
+TEST_F(ImportCliTest, ALargeMessageTakesAtMostFourTimesItsSizeInMemory) {
+  constexpr std::size_t kSize = std::size_t{50} << 20;
+  const std::string envelope = "From taro@example.jp Fri Mar  5 09:05:07 1999\n";
+  const std::string header =
+      "From: taro@example.jp\nTo: hanako@example.jp\nDate: Fri, 05 Mar 1999 09:05:07 +0900\nMIME-Version: 1.0\n";
+  auto plain = [&] {
+    std::string m = header + "Subject: plain\nContent-Type: text/plain; charset=utf-8\n\n";
+    const std::string line = "これは長いメールの本文です。これは長いメールの本文です。\n";
+    while (m.size() < kSize) m += line;
+    return m + "\n";
+  };
+  auto attachment = [&] {
+    std::string m = header +
+                    "Subject: attachment\nContent-Type: multipart/mixed; boundary=\"BB\"\n\n--BB\n"
+                    "Content-Type: text/plain; charset=utf-8\n\nsee the file\n\n--BB\nContent-Type: "
+                    "application/octet-stream; name=\"a.bin\"\nContent-Transfer-Encoding: base64\n\n";
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::uint32_t seed = 7;
+    std::string line(76, 'A');
+    while (m.size() < kSize) {
+      for (char& c : line) c = kBase64[(seed = seed * 1103515245 + 12345) >> 26];
+      m += line + "\n";
+    }
+    return m + "\n--BB--\n\n";
+  };
+  // The program's own memory: the same run with a small message.
+  const std::string small = header + "Subject: small\n\nbody\n\n";
+  write_bytes(home_ / "mail" / "small.mbox", envelope + small);
+  const CliResult base = home_.run({"import", "--data", data(), "--mbox", (home_ / "mail" / "small.mbox").string()});
+  ASSERT_EQ(base.status, 0) << base.out << base.err;
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> message;
+  };
+  const Case cases[] = {{"plain text", plain}, {"a Base64 attachment", attachment}};
+  for (const Case& c : cases) {
+    const std::string message = c.message();
+    const fs::path mbox = home_ / "mail" / "large.mbox";
+    write_bytes(mbox, envelope + message);
+    fs::create_directories(home_ / "mail" / "maildir" / "cur");
+    write_bytes(home_ / "mail" / "maildir" / "cur" / "1", message);
+    fs::create_directories(home_ / "mail" / "transfer");
+    for (const char* source : {"mbox", "maildir", "transfer"}) {
+      SCOPED_TRACE(std::string(c.what) + " from " + source);
+      copy_template(home_ / "Large.mdb");
+      write_bytes(home_ / "mail" / "transfer" / "1.eml", message);
+      const std::string from = std::string(source) == "mbox"      ? mbox.string()
+                               : std::string(source) == "maildir" ? (home_ / "mail" / "maildir").string()
+                                                                  : (home_ / "mail" / "transfer").string();
+      const CliResult r =
+          home_.run({"import", "--data", (home_ / "Large.mdb").string(), "--" + std::string(source), from});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("登録 : 1　重複 : 0　エラー : 0"), std::string::npos) << r.out;
+      const double ratio = static_cast<double>(r.peak_rss_bytes - base.peak_rss_bytes) / message.size();
+      EXPECT_LE(ratio, 4.0) << "peak " << r.peak_rss_bytes / (1 << 20) << " MB, the program alone "
+                            << base.peak_rss_bytes / (1 << 20) << " MB, the message " << message.size() / (1 << 20)
+                            << " MB";
+      fs::remove(home_ / "Large.mdb");
+    }
+  }
 }
 
 }  // namespace

@@ -200,8 +200,14 @@ TEST_F(Compaction, CompactingADamagedFileFailsAndRepairSalvagesTheReadableRows) 
 
   // Repair: every readable row is kept, with its ID; the damaged file is the backup.
   ui_.messages.clear();
+  std::string closed;  // the whole file as the browser closed it for the repair
+  files_->on_unbound = [&] {
+    if (closed.empty()) closed = read_bytes(data_fs("Kel.mdb"));
+  };
   CompactionResult repaired = files_->compact_DataFile(1);
+  files_->on_unbound = nullptr;
   EXPECT_TRUE(repaired.succeeded);
+  EXPECT_TRUE(read_bytes(data_fs("Kel.BAK")) == closed) << "the repair wrote to the damaged file";
   EXPECT_TRUE(repaired.was_damaged);
   // The person is told how many records were saved and how many could not be read.
   ASSERT_EQ(ui_.messages.size(), 1u);

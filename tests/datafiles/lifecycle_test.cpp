@@ -168,6 +168,27 @@ TEST_F(Lifecycle, TheTreeListsMdbFilesOfTheDataFolderInAnyLetterCase) {
   EXPECT_EQ(files_->select_TreeNode(files_->TreeView()), 0);
 }
 
+TEST_F(Lifecycle, TheTreeListsAnOpenFileFromElsewhereUnderItsOwnFolder) {
+  make_data_file("Kel.mdb");
+  fs::create_directories(dir_ / "elsewhere");
+  copy_template(dir_ / "elsewhere" / "x.mdb");
+  ASSERT_TRUE(files_->dbopen(dir_.u16("elsewhere") + u"/x.mdb"));
+  std::vector<TreeEntry> tree = files_->TreeView();
+  ASSERT_EQ(tree.size(), 4u);
+  EXPECT_EQ(tree[1].text, u"Kel");
+  EXPECT_TRUE(tree[2].is_root && tree[2].outside);
+  EXPECT_EQ(tree[2].text, dir_.u16("elsewhere") + u"/");
+  EXPECT_FALSE(tree[3].is_root);
+  EXPECT_TRUE(tree[3].outside);
+  EXPECT_EQ(tree[3].text, u"x");
+  EXPECT_EQ(files_->select_TreeNode(tree), 4);
+  // Back in the data folder the folder from elsewhere is gone.
+  ASSERT_TRUE(files_->dbopen(data_path("Kel.mdb")));
+  tree = files_->TreeView();
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(files_->select_TreeNode(tree), 2);
+}
+
 TEST_F(Lifecycle, NewDataFileNames) {
   struct Row {
     std::optional<std::u16string> answer;

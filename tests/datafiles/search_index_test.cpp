@@ -122,6 +122,32 @@ TEST_F(SearchIndexTest, CompactionAndRepairLeaveACurrentIndex) {
   }
 }
 
+// The backup is the data file as the browser closed it, byte for byte, also when it holds a word
+// index (which the rebuilt file drops and builds anew) and kept originals of deleted records.
+TEST_F(SearchIndexTest, TheBackupIsTheClosedDataFileByteForByte) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    make_data_file("Kel.mdb", 40);
+    ASSERT_TRUE(files_->dbopen(data_path("Kel.mdb")));
+    ASSERT_TRUE(files_->compact_DataFile(0).succeeded);  // now with a word index
+    ASSERT_TRUE(index_state().present);
+    std::string closed;
+    files_->on_unbound = [&] {
+      if (closed.empty()) closed = read_bytes(data_fs("Kel.mdb"));
+    };
+    const CompactionResult r = files_->compact_DataFile(mode);
+    files_->on_unbound = nullptr;
+    ASSERT_TRUE(r.succeeded);
+    ASSERT_FALSE(closed.empty());
+    EXPECT_TRUE(read_bytes(data_fs("Kel.BAK")) == closed) << "the backup differs from the closed data file";
+    EXPECT_TRUE(index_state().present);
+    EXPECT_EQ(index_state().indexed_to, 40);
+    files_->close_DataFile();
+    fs::remove(data_fs("Kel.mdb"));
+    fs::remove(data_fs("Kel.BAK"));
+  }
+}
+
 // A damaged file's salvaged rows are indexed too.
 TEST_F(SearchIndexTest, RepairOfADamagedFileIndexesTheSalvagedRows) {
   make_data_file("Kel.mdb", 200);

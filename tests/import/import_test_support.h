@@ -3,6 +3,7 @@
 // sources, a person with scripted answers, a progress view that records what it was shown.
 
 #include <sqlite3.h>
+#include <chrono>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/user_interface.h"
 #include "db/database.h"
 #include "db/record_set.h"
-#include "core/progress.h"
-#include "recording_progress_view.h"
 #include "jcode/cp932.h"
 #include "jcode/utf8.h"
+#include "recording_progress_view.h"
 
 namespace kel::testing {
 
@@ -57,6 +58,13 @@ inline std::string read_bytes(const fs::path& path) {
 inline void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An mbox at rest: written, then dated a minute back, so that its last mail is taken even when it
+// does not end with an empty line (a file changed just now may still be being written).
+inline void write_settled(const fs::path& path, std::string_view bytes) {
+  write_bytes(path, bytes);
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 // Text of the text model as Shift JIS bytes (for writing mail files from UTF-16 literals).

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ using testing::read_bytes;
 using testing::stored_mails;
 using testing::u8;
 using testing::write_bytes;
+using testing::write_settled;
 
 std::vector<std::string> all_messages(MailSource& source) {
   std::vector<std::string> out;
@@ -39,14 +41,14 @@ std::vector<std::string> all_messages(MailSource& source) {
 TEST(MboxReader, SplitsAtEnvelopesAndUnquotesFromLines) {
   testing::TempFolder folder;
   const fs::path mbox = folder.path() / "in.mbox";
-  write_bytes(mbox,
-              "From a@x Mon Jan  1 10:00:00 2024\n"
-              "Subject: one\n\nFrom here on, no envelope (no blank line before, no time)\n"
-              ">From quoted\n>>From twice quoted\n>Fromage stays\n\n"
-              "From b@x Tue Jan  2 11:00:00 2024\r\n"
-              "Subject: two\r\n\r\nbody two\r\n\r\n"
-              "From nobody, said the body after an empty line\n\n"
-              "From c@x Wed Jan  3 12:00:00 2024\nSubject: three\n\nlast");
+  write_settled(mbox,
+                "From a@x Mon Jan  1 10:00:00 2024\n"
+                "Subject: one\n\nFrom here on, no envelope (no blank line before, no time)\n"
+                ">From quoted\n>>From twice quoted\n>Fromage stays\n\n"
+                "From b@x Tue Jan  2 11:00:00 2024\r\n"
+                "Subject: two\r\n\r\nbody two\r\n\r\n"
+                "From nobody, said the body after an empty line\n\n"
+                "From c@x Wed Jan  3 12:00:00 2024\nSubject: three\n\nlast\n");
   MboxReader reader(mbox, 16);  // a tiny buffer: lines longer than it still come whole
   const auto messages = all_messages(reader);
   ASSERT_EQ(messages.size(), 3u);
@@ -54,7 +56,7 @@ TEST(MboxReader, SplitsAtEnvelopesAndUnquotesFromLines) {
             "Subject: one\n\nFrom here on, no envelope (no blank line before, no time)\n"
             "From quoted\n>From twice quoted\n>Fromage stays\n");
   EXPECT_EQ(messages[1], "Subject: two\r\n\r\nbody two\r\n\r\nFrom nobody, said the body after an empty line\n");
-  EXPECT_EQ(messages[2], "Subject: three\n\nlast");
+  EXPECT_EQ(messages[2], "Subject: three\n\nlast\n");
   EXPECT_EQ(reader.done(), reader.total());
 }
 
@@ -65,7 +67,7 @@ TEST(MboxReader, TextWithoutEnvelopeIsNoMboxAndEmptyFilesHoldNoMessage) {
   write_bytes(folder.path() / "empty", "");
   MboxReader empty(folder.path() / "empty");
   EXPECT_TRUE(all_messages(empty).empty());
-  write_bytes(folder.path() / "blank-start", "\n\nFrom a@x Mon Jan  1 10:00:00 2024\nSubject: s\n\nb\n");
+  write_settled(folder.path() / "blank-start", "\n\nFrom a@x Mon Jan  1 10:00:00 2024\nSubject: s\n\nb\n");
   MboxReader blank(folder.path() / "blank-start");
   EXPECT_EQ(all_messages(blank), std::vector<std::string>{"Subject: s\n\nb\n"});
   EXPECT_THROW(MboxReader(folder.path() / "missing"), MailSourceError);
@@ -88,7 +90,7 @@ TEST(MboxReader, BadInputsGiveCountsAndMessagesNotSilentResults) {
   };
   const auto file = [](std::string bytes) {
     return [bytes](const fs::path& folder) {
-      write_bytes(folder / "box", bytes);
+      write_settled(folder / "box", bytes);
       return folder / "box";
     };
   };
@@ -218,6 +220,78 @@ TEST(MboxReader, BadInputsGiveCountsAndMessagesNotSilentResults) {
   }
 }
 
+// A writer that appends without a lock and paused inside the last mail before the read began
+// leaves a file that does not change while it is read. Its last mail is taken only when it ends
+// with an empty line, or when the file ends with a line end and has rested a while; otherwise it is
+// left (and said) for the next run, which takes it once the writer has finished.
+TEST(MboxReader, TheLastMailOfAnUnchangedFileIsTakenOnlyWhenItLooksWhole) {
+  struct Case {
+    const char* name;
+    std::string last;  // the last mail's bytes after its envelope
+    bool rested;       // last changed a minute ago (else just now)
+    bool cr_lines;
+    bool taken;
+    std::string said;  // in the notes when left
+  };
+  const Case cases[] = {
+      {"ends with an empty line, just written", "Subject: 2\n\nbody two\n\n", false, false, true, ""},
+      {"ends with an empty line, rested", "Subject: 2\n\nbody two\n\n", true, false, true, ""},
+      {"ends with a line end, rested", "Subject: 2\n\nbody two\n", true, false, true, ""},
+      {"ends with a line end, just written", "Subject: 2\n\nbody t\n", false, false, false,
+       "空行で終わっておらず、ファイルが 5 秒以内に変更されています"},
+      {"stops inside a line, just written", "Subject: 2\n\nbody t", false, false, false,
+       "最後の行が改行で終わっていません"},
+      {"stops inside a line, rested", "Subject: 2\n\nbody t", true, false, false, "最後の行が改行で終わっていません"},
+      {"stops inside the header, just written", "Subject: 2\nFrom: a@", false, false, false, "改行で終わっていません"},
+      {"CR-only lines, ends with a line end, rested", "Subject: 2\r\rbody two\r", true, true, true, ""},
+      {"CR-only lines, ends with an empty line, just written", "Subject: 2\r\rbody two\r\r", false, true, true, ""},
+      {"CR-only lines, ends with a line end, just written", "Subject: 2\r\rbody t\r", false, true, false,
+       "5 秒以内に変更されています"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder folder;
+    const fs::path box = folder.path() / "box";
+    std::string first = envelope(1) + "Subject: 1\n\nbody one\n\n" + envelope(2);
+    if (c.cr_lines) std::replace(first.begin(), first.end(), '\n', '\r');
+    if (c.rested)
+      write_settled(box, first + c.last);
+    else
+      write_bytes(box, first + c.last);
+    const std::string eol = c.cr_lines ? "\r" : "\n";
+    const std::string one = "Subject: 1" + eol + eol + "body one" + eol;
+    std::vector<std::string> expected{one};
+    if (c.taken) {
+      std::string last = c.last;
+      // The empty line that ends the mbox's last mail is the mail's own (no envelope follows).
+      expected.push_back(last);
+    }
+    {
+      MboxReader reader(box);
+      EXPECT_EQ(all_messages(reader), expected);
+      EXPECT_EQ(reader.left_unfinished(), !c.taken);
+      std::string said;
+      for (const std::u16string& note : reader.notes()) said += u8(note);
+      if (c.taken) {
+        EXPECT_EQ(said, "");
+      } else {
+        EXPECT_NE(said.find("box の最後のメールは書き込みの途中かもしれないため読み込んでいません"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("次回の読み込みで取り込みます"), std::string::npos) << said;
+      }
+    }
+    if (c.taken) continue;
+    // The writer finishes the mail; the next run takes it whole, with nothing cut short.
+    std::ofstream(box, std::ios::app | std::ios::binary) << "wo, the rest" << eol << eol;
+    MboxReader next(box);
+    const std::vector<std::string> messages = all_messages(next);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], c.last + "wo, the rest" + eol + eol);
+    EXPECT_FALSE(next.left_unfinished());
+  }
+}
+
 // A mail delivery program that appends to an mbox holds its lock until the mail is whole: while
 // another program holds it, the last mail is left for the next run, whichever kind of lock it is.
 TEST(MboxReader, TheLastMailIsLeftWhileAWriterHoldsTheLock) {
@@ -273,7 +347,7 @@ TEST(MboxReader, TheLastMailIsLeftWhileAWriterHoldsTheLock) {
     SCOPED_TRACE(lock.name);
     testing::TempFolder folder;
     const fs::path box = folder.path() / "box";
-    write_bytes(box, envelope(1) + "Subject: 1\n\nbody one\n\n" + envelope(2) + "Subject: 2\n\nbody t\n");
+    write_settled(box, envelope(1) + "Subject: 1\n\nbody one\n\n" + envelope(2) + "Subject: 2\n\nbody t\n");
     const std::function<void()> release = lock.take(box);
     {
       MboxReader reader(box);
@@ -506,7 +580,7 @@ TEST_F(SourceImportTest, AMessageOverTheLimitIsReportedAndTheMailsAroundItAreSto
   box += envelope + "\n";
   box += envelope + mail(5);
   const fs::path mbox = folder_.path() / "box.mbox";
-  write_bytes(mbox, box);
+  write_settled(mbox, box);
   MboxReader reader(mbox, 4096, 50000);
   testing::ScriptedUi ui;
   testing::RecordingView view;
@@ -533,7 +607,7 @@ TEST_F(SourceImportTest, BrokenMessagesAreStoredWithWhatCanBeRead) {
   std::string box;
   for (const std::string& m : broken) box += "From x@y Fri Mar  5 09:05:00 1999\n" + m + "\n";
   const fs::path mbox = folder_.path() / "broken.mbox";
-  write_bytes(mbox, box);
+  write_settled(mbox, box);
   MboxReader reader(mbox);
   EXPECT_EQ(run(reader), (ImportCounts{5, 0, 0}));
   const auto mails = stored_mails(data_);

@@ -106,9 +106,9 @@ TEST_F(OriginalsTest, OrphanOfAnOlderCrashIsReplacedNotRefused) {
 TEST_F(OriginalsTest, MboxMessagesKeepTheirBytes) {
   const std::string first = mime_mail("first", "text\n>From the quoted line\n");
   const std::string second = mime_mail("second", "more\n", "Sat, 06 Mar 1999 09:05:07 +0900");
-  write_bytes(folder_.path() / "box.mbox", "From taro@example.jp Fri Mar  5 09:05:07 1999\n" +
-                                               mime_mail("first", "text\n>>From the quoted line\n") +
-                                               "\nFrom taro@example.jp Sat Mar  6 09:05:07 1999\n" + second);
+  testing::write_settled(folder_.path() / "box.mbox", "From taro@example.jp Fri Mar  5 09:05:07 1999\n" +
+                                                          mime_mail("first", "text\n>>From the quoted line\n") +
+                                                          "\nFrom taro@example.jp Sat Mar  6 09:05:07 1999\n" + second);
   EXPECT_EQ(import_mbox(data_, folder_.path() / "box.mbox").stored, 2);
   const auto kept = originals_of(data_);
   ASSERT_EQ(kept.size(), 2u);

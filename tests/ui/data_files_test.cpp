@@ -216,30 +216,73 @@ TEST_F(DataFilesUiTest, TheHighlightedNodeIsAlwaysTheOpenFile) {
   ASSERT_TRUE(start());
   click(node("a"));
   ASSERT_EQ(log()->tree()->currentItem(), node("a"));
+  // The highlighted node as "folder|file" ("" none); exactly one node is selected, the current one.
   auto highlighted = [&] {
     const QList<QTreeWidgetItem*> selected = log()->tree()->selectedItems();
     QTreeWidgetItem* current = log()->tree()->currentItem();
     EXPECT_TRUE(selected.isEmpty() || (selected.size() == 1 && selected[0] == current));
-    return current == nullptr ? QString() : current->text(0);
+    if (current == nullptr) return QString();
+    return (current->parent() ? current->parent()->text(0) : QString()) + "|" + current->text(0);
+  };
+  // The folders the tree lists, in order.
+  auto folders = [&] {
+    QStringList texts;
+    for (int i = 0; i < log()->tree()->topLevelItemCount(); ++i) texts << log()->tree()->topLevelItem(i)->text(0);
+    return texts;
   };
   fs::create_directories(root_ / "elsewhere");
+  fs::create_directories(root_ / "other");
+  add_mails(root_ / "other" / "y.mdb", {japanese_mails()[0]});
   std::ofstream(data_file("plain.mdb")) << "no database";
+  const QString data_root = QString::fromStdString(data_dir().string() + "/");
+  const QString elsewhere = QString::fromStdString((root_ / "elsewhere").string() + "/");
+  const QString other = QString::fromStdString((root_ / "other").string() + "/");
   struct Case {
     const char* what;
-    fs::path path;  // opened by path
-    QString node;   // the highlighted node afterwards ("" none)
+    fs::path path;        // opened by path
+    QString node;         // the highlighted node afterwards, "folder|file" ("" none)
+    QStringList folders;  // the folders listed
   } const cases[] = {
-      {"a file outside the data folder", root_ / "elsewhere" / "x.mdb", ""},
-      {"a file made in the data folder after the tree was built", data_file("later.mdb"), "later"},
-      {"back to a listed file", data_file("b.mdb"), "b"},
-      {"a file that does not open: none is open", data_file("plain.mdb"), ""},
+      {"a file outside the data folder", root_ / "elsewhere" / "x.mdb", elsewhere + "|x", {data_root, elsewhere}},
+      {"another one from elsewhere replaces it", root_ / "other" / "y.mdb", other + "|y", {data_root, other}},
+      {"a file made in the data folder after the tree was built",
+       data_file("later.mdb"),
+       data_root + "|later",
+       {data_root}},
+      {"from elsewhere again", root_ / "elsewhere" / "x.mdb", elsewhere + "|x", {data_root, elsewhere}},
+      {"back to a listed file", data_file("b.mdb"), data_root + "|b", {data_root}},
+      {"from elsewhere once more", root_ / "other" / "y.mdb", other + "|y", {data_root, other}},
+      {"a file that does not open: none is open", data_file("plain.mdb"), "", {data_root}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log()->dbopen(utf8::to_utf16(c.path.string()));
     EXPECT_EQ(highlighted(), c.node);
+    EXPECT_EQ(folders(), c.folders);
   }
   EXPECT_TRUE(node_texts().contains(QStringLiteral("later")));
+
+  // From the recent list: y.mdb is entry 2 (after b.mdb, the file tried last).
+  log()->dbopen(path_of("a.mdb"));
+  ASSERT_EQ(highlighted(), data_root + "|a");
+  const auto& recent = log()->settings().recentFiles;
+  int y_entry = 0;
+  for (int i = 0; i < 10 && y_entry == 0; ++i)
+    if (recent[i] == utf8::to_utf16((root_ / "other" / "y.mdb").string())) y_entry = i + 1;
+  ASSERT_GT(y_entry, 0);
+  log()->recent_Click(y_entry);
+  EXPECT_EQ(highlighted(), other + "|y");
+  EXPECT_EQ(folders(), (QStringList{data_root, other}));
+
+  // A click on the folder from elsewhere opens nothing and leaves the open file highlighted; a click
+  // on a data folder node opens it and drops the folder from elsewhere.
+  const std::size_t said = script_.messages().size();
+  click(log()->tree()->topLevelItem(1));
+  EXPECT_EQ(script_.messages().size(), said);
+  EXPECT_EQ(highlighted(), other + "|y");
+  click(node("a"));
+  EXPECT_EQ(highlighted(), data_root + "|a");
+  EXPECT_EQ(folders(), (QStringList{data_root}));
 }
 
 TEST_F(DataFilesUiTest, TheOpenDataPanelsHighlightIsTheFileItOpens) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -27,12 +28,14 @@ namespace {
 // Where a tree node keeps its entry.
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kRootRole = Qt::UserRole + 2;
+constexpr int kOutsideRole = Qt::UserRole + 3;
 
 datafiles::TreeEntry entry_of(const QTreeWidgetItem* item) {
   datafiles::TreeEntry entry;
   entry.text = item->text(0).toStdU16String();
   entry.path = item->data(0, kPathRole).toString().toStdU16String();
   entry.is_root = item->data(0, kRootRole).toBool();
+  entry.outside = item->data(0, kOutsideRole).toBool();
   return entry;
 }
 
@@ -40,6 +43,7 @@ QTreeWidgetItem* make_node(const datafiles::TreeEntry& entry) {
   auto* item = new QTreeWidgetItem(QStringList{QString::fromStdU16String(entry.text)});
   item->setData(0, kPathRole, QString::fromStdU16String(entry.path));
   item->setData(0, kRootRole, entry.is_root);
+  item->setData(0, kOutsideRole, entry.outside);
   item->setIcon(0, QIcon(entry.is_root ? QStringLiteral(":/icons/lt.png") : QStringLiteral(":/icons/text.png")));
   return item;
 }
@@ -55,15 +59,26 @@ std::vector<QTreeWidgetItem*> nodes_of(const QTreeWidget* tree) {
   return nodes;
 }
 
-// Replaces the tree's nodes by `entries` (the root first), nothing selected.
+// Replaces the tree's nodes by `entries` (each root followed by its files), nothing selected.
 void fill_tree(QTreeWidget* tree, const std::vector<datafiles::TreeEntry>& entries) {
   tree->clear();
-  if (entries.empty()) return;
-  QTreeWidgetItem* root = make_node(entries.front());
-  tree->addTopLevelItem(root);
-  for (std::size_t i = 1; i < entries.size(); ++i) root->addChild(make_node(entries[i]));
-  root->setExpanded(true);
-  if (root->childCount() > 0) tree->scrollToItem(root->child(root->childCount() - 1));
+  QTreeWidgetItem* root = nullptr;
+  for (const datafiles::TreeEntry& entry : entries) {
+    if (entry.is_root || root == nullptr) {
+      root = make_node(entry);
+      tree->addTopLevelItem(root);
+      root->setExpanded(true);
+    } else {
+      root->addChild(make_node(entry));
+    }
+  }
+  if (root != nullptr && root->childCount() > 0) tree->scrollToItem(root->child(root->childCount() - 1));
+}
+
+// The nodes listed for an open file from outside the data folder.
+bool has_outside_nodes(const QTreeWidget* tree) {
+  return std::ranges::any_of(nodes_of(tree),
+                             [](const QTreeWidgetItem* node) { return node->data(0, kOutsideRole).toBool(); });
 }
 
 }  // namespace
@@ -162,16 +177,15 @@ int LogWindow::select_TreeNode() {
     return std::pair{index, index >= 1 && index <= static_cast<int>(nodes.size()) ? nodes[index - 1] : nullptr};
   };
   auto [index, node] = open_node();
-  if (node == nullptr && session_->is_open()) {
-    // The open file lies in the data folder but came after the tree was built (opened by path, or
-    // made by a conversion): the tree lists it.
-    const std::vector<datafiles::TreeEntry> listed = session_->files.TreeView();
-    if (session_->files.select_TreeNode(listed) > 0) {
-      fill_tree(tree_, listed);
-      std::tie(index, node) = open_node();
-    }
+  const bool outside_stale = has_outside_nodes(tree_) && (node == nullptr || !node->data(0, kOutsideRole).toBool());
+  if ((node == nullptr && session_->is_open()) || outside_stale) {
+    // The open file came after the tree was built (opened by path, from the recent list or made by
+    // a conversion; from elsewhere it is listed under its own folder), or the file from elsewhere
+    // that the tree lists is no longer open: the tree is listed again.
+    fill_tree(tree_, session_->files.TreeView());
+    std::tie(index, node) = open_node();
   }
-  // The highlighted node is always the open file's: none when no file is open or it lies elsewhere.
+  // The highlighted node is always the open file's: none when no file is open.
   if (node != nullptr) {
     tree_->setCurrentItem(node);
   } else {
@@ -184,6 +198,12 @@ int LogWindow::select_TreeNode() {
 void LogWindow::node_Click(QTreeWidgetItem* node, Qt::MouseButton /*button*/) {
   if (node == nullptr || tree_->topLevelItemCount() == 0) return;
   const QTreeWidgetItem* root = tree_->topLevelItem(0);
+  // The folder of a file from elsewhere is no data folder: its node opens nothing, and the open
+  // file stays the highlighted node.
+  if (node != root && node->data(0, kRootRole).toBool()) {
+    select_TreeNode();
+    return;
+  }
   const bool is_root =
       node == root || equal_IgnoringCase(node->text(0).toStdU16String(), root->text(0).toStdU16String());
   if (!is_root) {
@@ -259,9 +279,10 @@ void LogWindow::delete_SelectedDataFile() {
   for (QTreeWidgetItem* node : nodes_of(tree_)) {
     if (equal_IgnoringCase(node->text(0).toStdU16String(), open_name)) {
       tree_->setCurrentItem(node);
-      break;
+      return;
     }
   }
+  select_TreeNode();  // the open file lies elsewhere: its own node
 }
 
 std::u16string LogWindow::seldata() const { return session_->files.seldata(); }
