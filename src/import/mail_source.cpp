@@ -252,18 +252,16 @@ bool MboxReader::last_mail_settled(bool ends_with_empty_line, const struct stat&
   // Mail programs end every mail of an mbox with an empty line.
   if (ends_with_empty_line) return true;
   // Otherwise a writer that appends without a lock may have paused inside the mail before the
-  // read began: it is taken once its last line is whole and the file has rested a while.
-  char last = 0;
-  if (size_ == 0 || ::pread(fd_, &last, 1, size_ - 1) != 1 || last != (cr_lines_ ? '\r' : '\n')) {
-    unsettled_ = Unsettled::NoLineEnd;
-    return false;
-  }
+  // read began: the mail is taken once the file has rested a while (its end is then the file's,
+  // whether or not its last line has a line end, as a file made by hand may not).
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const double age =
       static_cast<double>(now.tv_sec - st.st_mtim.tv_sec) + static_cast<double>(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
   if (age >= static_cast<double>(kMboxSettleSeconds)) return true;
-  unsettled_ = Unsettled::JustChanged;
+  char last = 0;
+  const bool line_end = size_ > 0 && ::pread(fd_, &last, 1, size_ - 1) == 1 && last == (cr_lines_ ? '\r' : '\n');
+  unsettled_ = line_end ? Unsettled::JustChanged : Unsettled::NoLineEnd;
   return false;
 }
 

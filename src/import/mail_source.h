@@ -15,7 +15,7 @@
 // the file has not changed since it was opened. The last message of a file that grew or shrank
 // while it was read may be incomplete; it is left for the next run (a note says so). So is the
 // last message of an unchanged file unless it ends with an empty line (as mail programs end each
-// mail) or the file ends with a line end and was last changed kMboxSettleSeconds or more ago: a
+// mail) or the file was last changed kMboxSettleSeconds or more ago (with or without a final line end): a
 // writer that appends without a lock may have paused inside it before the read began. Blank
 // messages are skipped and counted. A message over the size limit is not held in memory: it is
 // given as unreadable, with the limit in its problem text.

@@ -241,7 +241,7 @@ TEST(MboxReader, TheLastMailOfAnUnchangedFileIsTakenOnlyWhenItLooksWhole) {
        "空行で終わっておらず、ファイルが 5 秒以内に変更されています"},
       {"stops inside a line, just written", "Subject: 2\n\nbody t", false, false, false,
        "最後の行が改行で終わっていません"},
-      {"stops inside a line, rested", "Subject: 2\n\nbody t", true, false, false, "最後の行が改行で終わっていません"},
+      {"stops inside a line, rested", "Subject: 2\n\nbody t", true, false, true, ""},
       {"stops inside the header, just written", "Subject: 2\nFrom: a@", false, false, false, "改行で終わっていません"},
       {"CR-only lines, ends with a line end, rested", "Subject: 2\r\rbody two\r", true, true, true, ""},
       {"CR-only lines, ends with an empty line, just written", "Subject: 2\r\rbody two\r\r", false, true, true, ""},
