@@ -24,6 +24,7 @@ namespace kel::search {
 namespace {
 
 constexpr std::uint64_t kUnigram = 1ULL << 32;
+constexpr std::uint64_t kStoredPair = 1ULL << 36;
 
 void put_varint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -56,17 +57,17 @@ bool has_table(db::Connection& c, const char* name) {
   return s.step();
 }
 
-// Row keys of kel_search_grams3: the generation above the gram, so that a generation's rows are
+// Row keys of kel_search_grams4: the generation above the gram, so that a generation's rows are
 // written in key order (appended) and dropped as one range.
-constexpr int kGramBits = 36;
-static_assert((5ULL << 33) <= (1ULL << kGramBits), "field and pair must fit below the generation");
+constexpr int kGramBits = 37;
+static_assert((kStoredPair | (5ULL << 33)) < (1ULL << kGramBits), "field and pair must fit below the generation");
 std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
   return (gen << kGramBits) | static_cast<std::int64_t>(gram);
 }
 
 void create_tables(db::Database& data) {
   data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_grams3 (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
+      "CREATE TABLE IF NOT EXISTS kel_search_grams4 (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
       "NOT NULL, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
@@ -113,6 +114,10 @@ class GenerationPostings {
 
   void add_bigram(int field, char16_t a, char16_t b, std::int64_t id) {
     append(lists_[slot_for(bigram_Key(field, a, b))], id);
+  }
+
+  void add_stored_pair(int field, char16_t a, char16_t b, std::int64_t id) {
+    append(lists_[slot_for(stored_Pair_Key(field, a, b))], id);
   }
 
   // The grams in ascending order with their encoded ids.
@@ -184,9 +189,18 @@ class GenerationPostings {
 
 // The characters of the field as stored (`shown` for a field not stored as text) that folding
 // merges with others (exact_Kept), decoded as the folding decodes, so that they are the characters
-// the search's byte comparison sees.
+// the search's byte comparison sees; and the adjacent pairs of stored characters of which at least
+// one is such a character (stored_Pair_Kept), the twins written as their one form. A pair of
+// characters that folding leaves alone is answered by the folded pair.
 void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string_view shown,
                            int index, std::int64_t id, GenerationPostings& postings) {
+  char16_t before = 0;  // the character before (0: none, or one that begins no pair)
+  const auto add = [&](char16_t c) {
+    if (exact_Kept(c)) postings.add_exact(index, c, id);
+    const char16_t one = fold_Twin(c);
+    if (stored_Pair_Kept(before, one)) postings.add_stored_pair(index, before, one, id);
+    before = one;
+  };
   if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
     const std::string_view bytes = s.column_bytes(column);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -194,11 +208,14 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
     while (p < end) {
       const Utf8Step c = utf8_Step(p, end);
       p += c.bytes;
-      if (c.units == 1 && exact_Kept(c.unit[0])) postings.add_exact(index, c.unit[0], id);
+      if (c.units == 1) {
+        add(c.unit[0]);
+      } else {
+        before = 0;  // a four-byte character ends the pairs
+      }
     }
   } else {
-    for (char16_t c : shown)
-      if (exact_Kept(c)) postings.add_exact(index, c, id);
+    for (char16_t c : shown) add(c);
   }
 }
 
@@ -244,7 +261,7 @@ void collect_generation(db::Connection& c, std::int64_t first, std::int64_t last
 // Writes generation `gen` over the ids in (first, last] (in the caller's transaction).
 void write_generation(db::Connection& c, std::int64_t gen, std::int64_t first, std::int64_t last,
                       const GenerationPostings& postings) {
-  db::Statement insert = c.prepare("INSERT INTO kel_search_grams3 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  db::Statement insert = c.prepare("INSERT INTO kel_search_grams4 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
     sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
@@ -387,7 +404,7 @@ std::vector<Generation> read_Generations(db::Connection& c) {
 }
 
 void drop_Generation(db::Connection& c, std::int64_t gen) {
-  db::Statement rows = c.prepare("DELETE FROM kel_search_grams3 WHERE key >= ?1 AND key < ?2");
+  db::Statement rows = c.prepare("DELETE FROM kel_search_grams4 WHERE key >= ?1 AND key < ?2");
   rows.bind_int64(1, postings_Key(gen, 0));
   rows.bind_int64(2, postings_Key(gen + 1, 0));
   rows.run();
@@ -403,6 +420,13 @@ std::uint64_t unigram_Key(int field, char16_t c) {
 }
 
 std::uint64_t exact_Key(int field, char16_t c) { return unigram_Key(field, c) | 1; }
+
+std::uint64_t stored_Pair_Key(int field, char16_t a, char16_t b) { return bigram_Key(field, a, b) | kStoredPair; }
+
+bool stored_Pair_Kept(char16_t a, char16_t b) {
+  const auto pairable = [](char16_t c) { return c != 0 && c != 0xFFFD && !(c >= 0xD800 && c < 0xE000); };
+  return pairable(a) && pairable(b) && (exact_Kept(a) || exact_Kept(b));
+}
 
 bool exact_Kept(char16_t c) {
   static const std::vector<bool> kept = [] {
@@ -422,7 +446,7 @@ std::uint64_t bigram_Key(int field, char16_t a, char16_t b) {
 
 IndexState read_IndexState(db::Connection& c) {
   IndexState state;
-  if (!has_table(c, "kel_search_grams3") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
+  if (!has_table(c, "kel_search_grams4") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
     return state;
   state.present = true;
   {
@@ -541,7 +565,7 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
     db::Statement g = c.prepare("SELECT gen FROM kel_search_state ORDER BY gen");
     while (g.step()) gens.push_back(g.column_int64(0));
   }
-  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams3 WHERE key = ?1");
+  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams4 WHERE key = ?1");
   for (std::int64_t gen : gens) {
     sqlite3_reset(s.handle());
     sqlite3_bind_int64(s.handle(), 1, postings_Key(gen, key));
