@@ -27,6 +27,10 @@ constexpr std::uint64_t kUnigram = 1ULL << 32;
 constexpr std::uint64_t kStoredPair = 1ULL << 36;
 
 void put_varint(std::string& out, std::uint64_t v) {
+  if (v < 0x80) {  // most differences within a generation
+    out.push_back(static_cast<char>(v));
+    return;
+  }
   while (v >= 0x80) {
     out.push_back(static_cast<char>((v & 0x7F) | 0x80));
     v >>= 7;
@@ -120,13 +124,18 @@ class GenerationPostings {
     append(lists_[slot_for(stored_Pair_Key(field, a, b))], id);
   }
 
-  // The grams in ascending order with their encoded ids.
+  // Puts the grams in ascending order for for_each_sorted (done by the thread that read the block,
+  // so that the writing thread only writes).
+  void sort() {
+    order_.resize(lists_.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return grams_[a] < grams_[b]; });
+  }
+
+  // The grams in ascending order with their encoded ids (after sort()).
   template <typename Visit>
   void for_each_sorted(Visit visit) const {
-    std::vector<std::uint32_t> order(lists_.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return grams_[a] < grams_[b]; });
-    for (std::uint32_t i : order) visit(grams_[i], lists_[i].bytes);
+    for (std::uint32_t i : order_) visit(grams_[i], lists_[i].bytes);
   }
 
  private:
@@ -185,6 +194,7 @@ class GenerationPostings {
   std::size_t pairs_ = 0;
   std::vector<std::uint64_t> grams_;
   std::vector<List> lists_;
+  std::vector<std::uint32_t> order_;  // indexes into grams_/lists_ by ascending gram
 };
 
 // The characters of the field as stored (`shown` for a field not stored as text) that folding
@@ -194,12 +204,18 @@ class GenerationPostings {
 // characters that folding leaves alone is answered by the folded pair.
 void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string_view shown,
                            int index, std::int64_t id, GenerationPostings& postings) {
-  char16_t before = 0;  // the character before (0: none, or one that begins no pair)
+  // The character before as the pair takes it (0: none, or one that begins no pair), and whether
+  // it is exact_Kept. A twin's one form is kept as the twin is, any other character is its own.
+  char16_t before = 0;
+  bool before_kept = false;
   const auto add = [&](char16_t c) {
-    if (exact_Kept(c)) postings.add_exact(index, c, id);
+    const bool kept = exact_Kept(c);
+    if (kept) postings.add_exact(index, c, id);
     const char16_t one = fold_Twin(c);
-    if (stored_Pair_Kept(before, one)) postings.add_stored_pair(index, before, one, id);
+    if (before != 0 && (kept || before_kept) && stored_Pair_Kept(before, one))
+      postings.add_stored_pair(index, before, one, id);
     before = one;
+    before_kept = kept;
   };
   if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
     const std::string_view bytes = s.column_bytes(column);
@@ -212,6 +228,7 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
         add(c.unit[0]);
       } else {
         before = 0;  // a four-byte character ends the pairs
+        before_kept = false;
       }
     }
   } else {
@@ -256,6 +273,7 @@ void collect_generation(db::Connection& c, std::int64_t first, std::int64_t last
       add_stored_characters(s, static_cast<int>(i) + 1, info, shown, field, id, postings);
     }
   }
+  postings.sort();
 }
 
 // Writes generation `gen` over the ids in (first, last] (in the caller's transaction).
