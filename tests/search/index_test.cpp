@@ -44,7 +44,10 @@ class IndexTest : public SearchTest {
                                               u"議", u" ", u"ー", u"ｰ", u"1", u"漢", u"\u3000", u"ﾊ", u"ﾟ",
                                               // twins, and letters whose case other scripts fold
                                               u"〜", u"～", u"~", u"−", u"－", u"-", u"‖", u"∥", u"—", u"―", u"¢",
-                                              u"￠", u"Ü", u"ü", u"Σ", u"σ", u"ς", u"Д", u"д", u"\u212A"};
+                                              u"￠", u"Ü", u"ü", u"Σ", u"σ", u"ς", u"Д", u"д", u"\u212A",
+                                              // a four-byte character, between which and its
+                                              // neighbours no pair is kept
+                                              u"\U00020BB7"};
     std::u16string t;
     const int n = static_cast<int>(random() % static_cast<unsigned>(max_length + 1));
     for (int i = 0; i < n; ++i) t += alphabet[random() % std::size(alphabet)];
