@@ -70,9 +70,7 @@ std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
 }
 
 void create_tables(db::Database& data) {
-  data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_grams4 (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
-      "NOT NULL, ids BLOB NOT NULL)");
+  data.execute("CREATE TABLE IF NOT EXISTS kel_search_grams4 (key INTEGER PRIMARY KEY, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
       "INTEGER NOT NULL)");
@@ -279,13 +277,11 @@ void collect_generation(db::Connection& c, std::int64_t first, std::int64_t last
 // Writes generation `gen` over the ids in (first, last] (in the caller's transaction).
 void write_generation(db::Connection& c, std::int64_t gen, std::int64_t first, std::int64_t last,
                       const GenerationPostings& postings) {
-  db::Statement insert = c.prepare("INSERT INTO kel_search_grams4 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  db::Statement insert = c.prepare("INSERT INTO kel_search_grams4 (key, ids) VALUES (?1, ?2)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
     sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
-    sqlite3_bind_int64(insert.handle(), 2, gen);
-    sqlite3_bind_int64(insert.handle(), 3, static_cast<sqlite3_int64>(gram));
-    sqlite3_bind_blob(insert.handle(), 4, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert.handle(), 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
     if (sqlite3_step(insert.handle()) != SQLITE_DONE) c.fail(sqlite3_errcode(c.handle()));
   });
   db::Statement state = c.prepare("INSERT INTO kel_search_state (gen, first_id, last_id) VALUES (?1, ?2, ?3)");

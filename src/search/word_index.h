@@ -9,8 +9,9 @@
 // folding leaves alone (kanji) is answered by the folded pair and adds nothing. It lives in plain
 // tables of the data file:
 //
-//   kel_search_grams4 (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
-//                                       sorted, as varint differences; key = gen << 37 | gram
+//   kel_search_grams4 (key, ids)        ids: the record ids of one gram in one generation, sorted,
+//                                       as varint differences; key = gen << 37 | gram (the gram's
+//                                       key below, 37 bits)
 //   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
 //   kel_search_dirty (id)               records changed or deleted since they were indexed (written
 //                                       by the data layer, db/changed_rows.h)
@@ -27,7 +28,8 @@
 //
 // The name of the grams table carries the layout and the folding it was built with
 // (kel_search_postings: no stored characters; kel_search_grams: folding without the twins and the
-// letter case of every script; kel_search_grams3: no stored pairs). A file whose index has another name is indexed anew
+// letter case of every script; kel_search_grams3: no stored pairs, the generation and the gram also
+// in columns of their own). A file whose index has another name is indexed anew
 // at the next search, which drops every kel_search_ table first.
 
 #include <cstdint>

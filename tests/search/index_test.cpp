@@ -278,12 +278,11 @@ TEST_F(IndexTest, AnIndexOfAnEarlierLayoutIsBuiltAgain) {
                         {0, u"Ü", true, 1},   {0, u"ü", false, 2}, {0, u"ÜBER", false, 2}, {0, u"～", true, 2},
                         {0, u"〜", false, 2}, {0, u"~", false, 2}, {0, u"らが", true, 1},  {0, u"ﾗｶﾞ", true, 1},
                         {0, u"ｶﾞﾅ", true, 1}, {0, u"Üb", true, 1}, {0, u"üB", true, 0},    {0, u"üB", false, 2}};
-  // Each earlier table with the rows it lacked taken out: stored characters (gram & 1) and stored
-  // pairs (gram & 1 << 36).
-  const std::pair<const char*, const char*> earlier_tables[] = {
-      {"kel_search_postings", "gram & 1 OR gram & 68719476736"},
-      {"kel_search_grams", "gram & 1 OR gram & 68719476736"},
-      {"kel_search_grams3", "gram & 68719476736"}};
+  // Each earlier table with the rows it lacked taken out: stored characters (key & 1) and stored
+  // pairs (key & 1 << 36).
+  const std::pair<const char*, const char*> earlier_tables[] = {{"kel_search_postings", "key & 1 OR key & 68719476736"},
+                                                                {"kel_search_grams", "key & 1 OR key & 68719476736"},
+                                                                {"kel_search_grams3", "key & 68719476736"}};
   for (const auto& [earlier, lacked] : earlier_tables) {
     SCOPED_TRACE(earlier);
     mark({u"", u"カ"}, Mode::And, false);
@@ -334,7 +333,7 @@ TEST_F(IndexTest, StoredPairsHoldTheRecordsOfEachPairAsStored) {
   }
   // The 件名 of the four records (kanji alone) has no stored pairs.
   db::Statement pairs =
-      c.prepare("SELECT count(*) FROM kel_search_grams4 WHERE gram & 68719476736 AND (gram >> 33) & 7 = ?1");
+      c.prepare("SELECT count(*) FROM kel_search_grams4 WHERE key & 68719476736 AND (key >> 33) & 7 = ?1");
   pairs.bind_int64(1, subject);
   ASSERT_TRUE(pairs.step());
   EXPECT_EQ(pairs.column_int64(0), 0);
