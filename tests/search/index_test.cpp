@@ -296,11 +296,15 @@ TEST_F(IndexTest, AnIndexOfAnEarlierLayoutIsBuiltAgain) {
     data_ = db::Database::open(dir_ / "Kel.mdb");
     EXPECT_FALSE(read_IndexState(*data_.connection()).present);
 
+    // The first search builds it as a step of its own, under its label.
+    view_ = RecordingView{};
+    bar_.dsp_ProgressBar(ProgressBar::kStart, 2);
     for (const Case& c : cases) {
       BoxTexts boxes;
       boxes[c.box] = c.term;
       EXPECT_EQ(mark(boxes, Mode::Or, c.case_sensitive).hits, c.hits) << utf8::from_utf16(c.term);
     }
+    EXPECT_EQ(std::count(view_.labels.begin(), view_.labels.end(), std::u16string(kIndexBuildLabel)), 1);
     EXPECT_TRUE(read_IndexState(*data_.connection()).present);
     const std::string left = std::string("SELECT 1 FROM ") + earlier;
     EXPECT_EQ(sqlite3_exec(data_.connection()->handle(), left.c_str(), nullptr, nullptr, nullptr), SQLITE_ERROR);
