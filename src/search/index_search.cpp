@@ -39,6 +39,18 @@ IdList read_StoredCharacter(db::Connection& c, int field, char16_t ch) {
   return ids;
 }
 
+// The records in every list of `lists` and in the postings of every key of `keys`.
+IdList intersect_All(db::Connection& c, std::vector<std::uint64_t> keys, std::vector<IdList> lists) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (std::uint64_t k : keys) lists.push_back(read_Postings(c, k));
+  if (lists.empty()) return {};
+  std::sort(lists.begin(), lists.end(), [](const IdList& a, const IdList& b) { return a.size() < b.size(); });
+  IdList ids = std::move(lists[0]);
+  for (std::size_t i = 1; i < lists.size() && !ids.empty(); ++i) ids = intersect(ids, lists[i]);
+  return ids;
+}
+
 struct TermCandidates {
   bool narrows = false;  // false: any record may hold the term
   bool exact = false;    // the candidates are exactly the records that hold the term
@@ -63,6 +75,31 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
     if (!core.empty() && fold_Text(std::u16string{core.back(), 0xFF9F}).size() == 1) core.pop_back();
     t = fold_Text(core);
   }
+  std::vector<std::uint64_t> keys;
+  if (!fold && term.size() >= 2) {
+    // Each pair of the term from the pairs as stored, or from the folded pairs for two characters
+    // that folding leaves alone; then the candidates hold every pair, and a term of two characters
+    // is decided.
+    const std::u16string stored = fold_TwinText(term);
+    bool covered = true;
+    for (std::size_t i = 0; i + 1 < stored.size() && covered; ++i) {
+      const char16_t a = stored[i], b = stored[i + 1];
+      if (fold_Stable(a) && fold_Stable(b)) {
+        keys.push_back(bigram_Key(field, a, b));
+      } else if (stored_Pair_Kept(a, b)) {
+        keys.push_back(stored_Pair_Key(field, a, b));
+      } else {
+        covered = false;
+      }
+    }
+    if (covered) {
+      out.narrows = true;
+      out.exact = term.size() == 2;
+      out.ids = intersect_All(c, std::move(keys), {});
+      return out;
+    }
+    keys.clear();
+  }
   if (t.empty()) return out;
   out.narrows = true;
   out.exact = exact;
@@ -73,13 +110,9 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
     out.ids = read_StoredCharacter(c, field, term[0]);
     return out;
   }
-  std::vector<std::uint64_t> keys;
   if (t.size() == 1) keys.push_back(unigram_Key(field, t[0]));
   for (std::size_t i = 0; i + 1 < t.size(); ++i) keys.push_back(bigram_Key(field, t[i], t[i + 1]));
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<IdList> lists;
-  for (std::uint64_t k : keys) lists.push_back(read_Postings(c, k));
   if (!fold) {
     // The records must also hold each such character of the term (or its twin) as stored.
     std::u16string kept;
@@ -87,9 +120,7 @@ TermCandidates candidates(db::Connection& c, int field, const std::u16string& te
       if (exact_Kept(ch) && kept.find(ch) == std::u16string::npos) kept.push_back(ch);
     for (char16_t ch : kept) lists.push_back(read_StoredCharacter(c, field, ch));
   }
-  std::sort(lists.begin(), lists.end(), [](const IdList& a, const IdList& b) { return a.size() < b.size(); });
-  out.ids = std::move(lists[0]);
-  for (std::size_t i = 1; i < lists.size() && !out.ids.empty(); ++i) out.ids = intersect(out.ids, lists[i]);
+  out.ids = intersect_All(c, std::move(keys), std::move(lists));
   return out;
 }
 

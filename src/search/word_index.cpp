@@ -24,8 +24,13 @@ namespace kel::search {
 namespace {
 
 constexpr std::uint64_t kUnigram = 1ULL << 32;
+constexpr std::uint64_t kStoredPair = 1ULL << 36;
 
 void put_varint(std::string& out, std::uint64_t v) {
+  if (v < 0x80) {  // most differences within a generation
+    out.push_back(static_cast<char>(v));
+    return;
+  }
   while (v >= 0x80) {
     out.push_back(static_cast<char>((v & 0x7F) | 0x80));
     v >>= 7;
@@ -56,18 +61,16 @@ bool has_table(db::Connection& c, const char* name) {
   return s.step();
 }
 
-// Row keys of kel_search_grams3: the generation above the gram, so that a generation's rows are
+// Row keys of kel_search_grams4: the generation above the gram, so that a generation's rows are
 // written in key order (appended) and dropped as one range.
-constexpr int kGramBits = 36;
-static_assert((5ULL << 33) <= (1ULL << kGramBits), "field and pair must fit below the generation");
+constexpr int kGramBits = 37;
+static_assert((kStoredPair | (5ULL << 33)) < (1ULL << kGramBits), "field and pair must fit below the generation");
 std::int64_t postings_Key(std::int64_t gen, std::uint64_t gram) {
   return (gen << kGramBits) | static_cast<std::int64_t>(gram);
 }
 
 void create_tables(db::Database& data) {
-  data.execute(
-      "CREATE TABLE IF NOT EXISTS kel_search_grams3 (key INTEGER PRIMARY KEY, gen INTEGER NOT NULL, gram INTEGER "
-      "NOT NULL, ids BLOB NOT NULL)");
+  data.execute("CREATE TABLE IF NOT EXISTS kel_search_grams4 (key INTEGER PRIMARY KEY, ids BLOB NOT NULL)");
   data.execute(
       "CREATE TABLE IF NOT EXISTS kel_search_state (gen INTEGER PRIMARY KEY, first_id INTEGER NOT NULL, last_id "
       "INTEGER NOT NULL)");
@@ -115,13 +118,22 @@ class GenerationPostings {
     append(lists_[slot_for(bigram_Key(field, a, b))], id);
   }
 
-  // The grams in ascending order with their encoded ids.
+  void add_stored_pair(int field, char16_t a, char16_t b, std::int64_t id) {
+    append(lists_[slot_for(stored_Pair_Key(field, a, b))], id);
+  }
+
+  // Puts the grams in ascending order for for_each_sorted (done by the thread that read the block,
+  // so that the writing thread only writes).
+  void sort() {
+    order_.resize(lists_.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return grams_[a] < grams_[b]; });
+  }
+
+  // The grams in ascending order with their encoded ids (after sort()).
   template <typename Visit>
   void for_each_sorted(Visit visit) const {
-    std::vector<std::uint32_t> order(lists_.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return grams_[a] < grams_[b]; });
-    for (std::uint32_t i : order) visit(grams_[i], lists_[i].bytes);
+    for (std::uint32_t i : order_) visit(grams_[i], lists_[i].bytes);
   }
 
  private:
@@ -180,13 +192,29 @@ class GenerationPostings {
   std::size_t pairs_ = 0;
   std::vector<std::uint64_t> grams_;
   std::vector<List> lists_;
+  std::vector<std::uint32_t> order_;  // indexes into grams_/lists_ by ascending gram
 };
 
 // The characters of the field as stored (`shown` for a field not stored as text) that folding
 // merges with others (exact_Kept), decoded as the folding decodes, so that they are the characters
-// the search's byte comparison sees.
+// the search's byte comparison sees; and the adjacent pairs of stored characters of which at least
+// one is such a character (stored_Pair_Kept), the twins written as their one form. A pair of
+// characters that folding leaves alone is answered by the folded pair.
 void add_stored_characters(const db::Statement& s, int column, const db::FieldInfo& field, std::u16string_view shown,
                            int index, std::int64_t id, GenerationPostings& postings) {
+  // The character before as the pair takes it (0: none, or one that begins no pair), and whether
+  // it is exact_Kept. A twin's one form is kept as the twin is, any other character is its own.
+  char16_t before = 0;
+  bool before_kept = false;
+  const auto add = [&](char16_t c) {
+    const bool kept = exact_Kept(c);
+    if (kept) postings.add_exact(index, c, id);
+    const char16_t one = fold_Twin(c);
+    if (before != 0 && (kept || before_kept) && stored_Pair_Kept(before, one))
+      postings.add_stored_pair(index, before, one, id);
+    before = one;
+    before_kept = kept;
+  };
   if (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) {
     const std::string_view bytes = s.column_bytes(column);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -194,11 +222,15 @@ void add_stored_characters(const db::Statement& s, int column, const db::FieldIn
     while (p < end) {
       const Utf8Step c = utf8_Step(p, end);
       p += c.bytes;
-      if (c.units == 1 && exact_Kept(c.unit[0])) postings.add_exact(index, c.unit[0], id);
+      if (c.units == 1) {
+        add(c.unit[0]);
+      } else {
+        before = 0;  // a four-byte character ends the pairs
+        before_kept = false;
+      }
     }
   } else {
-    for (char16_t c : shown)
-      if (exact_Kept(c)) postings.add_exact(index, c, id);
+    for (char16_t c : shown) add(c);
   }
 }
 
@@ -239,18 +271,17 @@ void collect_generation(db::Connection& c, std::int64_t first, std::int64_t last
       add_stored_characters(s, static_cast<int>(i) + 1, info, shown, field, id, postings);
     }
   }
+  postings.sort();
 }
 
 // Writes generation `gen` over the ids in (first, last] (in the caller's transaction).
 void write_generation(db::Connection& c, std::int64_t gen, std::int64_t first, std::int64_t last,
                       const GenerationPostings& postings) {
-  db::Statement insert = c.prepare("INSERT INTO kel_search_grams3 (key, gen, gram, ids) VALUES (?1, ?2, ?3, ?4)");
+  db::Statement insert = c.prepare("INSERT INTO kel_search_grams4 (key, ids) VALUES (?1, ?2)");
   postings.for_each_sorted([&](std::uint64_t gram, const std::string& blob) {
     sqlite3_reset(insert.handle());
     sqlite3_bind_int64(insert.handle(), 1, postings_Key(gen, gram));
-    sqlite3_bind_int64(insert.handle(), 2, gen);
-    sqlite3_bind_int64(insert.handle(), 3, static_cast<sqlite3_int64>(gram));
-    sqlite3_bind_blob(insert.handle(), 4, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert.handle(), 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
     if (sqlite3_step(insert.handle()) != SQLITE_DONE) c.fail(sqlite3_errcode(c.handle()));
   });
   db::Statement state = c.prepare("INSERT INTO kel_search_state (gen, first_id, last_id) VALUES (?1, ?2, ?3)");
@@ -387,7 +418,7 @@ std::vector<Generation> read_Generations(db::Connection& c) {
 }
 
 void drop_Generation(db::Connection& c, std::int64_t gen) {
-  db::Statement rows = c.prepare("DELETE FROM kel_search_grams3 WHERE key >= ?1 AND key < ?2");
+  db::Statement rows = c.prepare("DELETE FROM kel_search_grams4 WHERE key >= ?1 AND key < ?2");
   rows.bind_int64(1, postings_Key(gen, 0));
   rows.bind_int64(2, postings_Key(gen + 1, 0));
   rows.run();
@@ -403,6 +434,13 @@ std::uint64_t unigram_Key(int field, char16_t c) {
 }
 
 std::uint64_t exact_Key(int field, char16_t c) { return unigram_Key(field, c) | 1; }
+
+std::uint64_t stored_Pair_Key(int field, char16_t a, char16_t b) { return bigram_Key(field, a, b) | kStoredPair; }
+
+bool stored_Pair_Kept(char16_t a, char16_t b) {
+  const auto pairable = [](char16_t c) { return c != 0 && c != 0xFFFD && !(c >= 0xD800 && c < 0xE000); };
+  return pairable(a) && pairable(b) && (exact_Kept(a) || exact_Kept(b));
+}
 
 bool exact_Kept(char16_t c) {
   static const std::vector<bool> kept = [] {
@@ -422,7 +460,7 @@ std::uint64_t bigram_Key(int field, char16_t a, char16_t b) {
 
 IndexState read_IndexState(db::Connection& c) {
   IndexState state;
-  if (!has_table(c, "kel_search_grams3") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
+  if (!has_table(c, "kel_search_grams4") || !has_table(c, "kel_search_state") || !has_table(c, db::kChangedRowsTable))
     return state;
   state.present = true;
   {
@@ -541,7 +579,7 @@ IdList read_Postings(db::Connection& c, std::uint64_t key) {
     db::Statement g = c.prepare("SELECT gen FROM kel_search_state ORDER BY gen");
     while (g.step()) gens.push_back(g.column_int64(0));
   }
-  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams3 WHERE key = ?1");
+  db::Statement s = c.prepare("SELECT ids FROM kel_search_grams4 WHERE key = ?1");
   for (std::int64_t gen : gens) {
     sqlite3_reset(s.handle());
     sqlite3_bind_int64(s.handle(), 1, postings_Key(gen, key));

@@ -3,11 +3,15 @@
 // character and each pair of adjacent characters of the field's folded text (search/fold.h; the
 // general date form for 日時), and which hold each character of the text as stored among those that
 // folding merges with others (kana, Latin letters, digits, signs with a full-width twin: exact_Kept),
-// so that an exact search of one such character needs no record read. It lives in plain tables of
-// the data file:
+// and each pair of adjacent characters as stored of which at least one is such a character
+// (stored_Pair_Kept), so that an exact search of one or two characters needs no record read and a
+// longer one reads only the records that hold each of its pairs. A pair of two characters that
+// folding leaves alone (kanji) is answered by the folded pair and adds nothing. It lives in plain
+// tables of the data file:
 //
-//   kel_search_grams3 (key, gen, gram, ids)  ids: the record ids of one gram in one generation,
-//                                       sorted, as varint differences; key = gen << 36 | gram
+//   kel_search_grams4 (key, ids)        ids: the record ids of one gram in one generation, sorted,
+//                                       as varint differences; key = gen << 37 | gram (the gram's
+//                                       key below, 37 bits)
 //   kel_search_state (gen, first_id, last_id)  the ids a generation covers: first_id < id <= last_id
 //   kel_search_dirty (id)               records changed or deleted since they were indexed (written
 //                                       by the data layer, db/changed_rows.h)
@@ -24,8 +28,9 @@
 //
 // The name of the grams table carries the layout and the folding it was built with
 // (kel_search_postings: no stored characters; kel_search_grams: folding without the twins and the
-// letter case of every script). A file whose index has another name is indexed anew at the next
-// search, which drops every kel_search_ table first.
+// letter case of every script; kel_search_grams3: no stored pairs, the generation and the gram also
+// in columns of their own). A file whose index has another name is indexed anew
+// at the next search, which drops every kel_search_ table first.
 
 #include <cstdint>
 #include <functional>
@@ -45,11 +50,16 @@ using IdList = std::vector<std::int64_t>;  // sorted record ids
 std::uint64_t unigram_Key(int field, char16_t c);
 std::uint64_t bigram_Key(int field, char16_t a, char16_t b);
 std::uint64_t exact_Key(int field, char16_t c);
+// A pair of adjacent characters as stored, each twin as its one form (fold_Twin).
+std::uint64_t stored_Pair_Key(int field, char16_t a, char16_t b);
 
 // Whether the index keeps the stored occurrences of `c` apart (exact_Key): a character that
 // folding merges with another, and not U+FFFD or half of a surrogate pair (malformed bytes and
 // four-byte characters give those).
 bool exact_Kept(char16_t c);
+// Whether the index keeps the stored pair (a, b) (twins as their one form): at least one of the two
+// is exact_Kept, and neither is U+0000, U+FFFD or half of a surrogate pair.
+bool stored_Pair_Kept(char16_t a, char16_t b);
 
 struct IndexState {
   bool present = false;         // the tables exist

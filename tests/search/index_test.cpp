@@ -44,7 +44,10 @@ class IndexTest : public SearchTest {
                                               u"議", u" ", u"ー", u"ｰ", u"1", u"漢", u"\u3000", u"ﾊ", u"ﾟ",
                                               // twins, and letters whose case other scripts fold
                                               u"〜", u"～", u"~", u"−", u"－", u"-", u"‖", u"∥", u"—", u"―", u"¢",
-                                              u"￠", u"Ü", u"ü", u"Σ", u"σ", u"ς", u"Д", u"д", u"\u212A"};
+                                              u"￠", u"Ü", u"ü", u"Σ", u"σ", u"ς", u"Д", u"д", u"\u212A",
+                                              // a four-byte character, between which and its
+                                              // neighbours no pair is kept
+                                              u"\U00020BB7"};
     std::u16string t;
     const int n = static_cast<int>(random() % static_cast<unsigned>(max_length + 1));
     for (int i = 0; i < n; ++i) t += alphabet[random() % std::size(alphabet)];
@@ -241,7 +244,7 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
   // Another program reads and changes the file with nothing but SQLite.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams3; SELECT * FROM kel_search_state;", nullptr,
+  EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM kel_search_grams4; SELECT * FROM kel_search_state;", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "UPDATE ログ SET 件名 = '予定' WHERE ID = 1; DELETE FROM kel_search_dirty;", nullptr,
@@ -259,8 +262,9 @@ TEST_F(IndexTest, TablesArePlainAndCompactionDropsThem) {
 }
 
 // A file whose index an earlier version built gets it built again at the next search, which
-// answers as the plain scan does: the first layout (no characters as stored) and the one of the
-// earlier folding (no twins, letter case of ASCII and full-width Latin alone).
+// answers as the plain scan does: the first layout (no characters as stored), the one of the
+// earlier folding (no twins, letter case of ASCII and full-width Latin alone) and the one without
+// the pairs as stored.
 TEST_F(IndexTest, AnIndexOfAnEarlierLayoutIsBuiltAgain) {
   add({{u"a", u"", u"", u"", u"カタカナ", u"ひらがな Über 〜"}, {u"b", u"", u"", u"", u"かたかな", u"ﾋﾗｶﾞﾅ über ～"}});
   struct Case {
@@ -272,28 +276,76 @@ TEST_F(IndexTest, AnIndexOfAnEarlierLayoutIsBuiltAgain) {
   const Case cases[] = {{1, u"か", true, 1},  {1, u"カ", true, 1}, {1, u"ガ", true, 0},    {0, u"ｶﾞ", true, 1},
                         {0, u"ら", true, 1},  {0, u"が", true, 1}, {0, u"ガ", true, 0},    {0, u"ﾞ", true, 1},
                         {0, u"Ü", true, 1},   {0, u"ü", false, 2}, {0, u"ÜBER", false, 2}, {0, u"～", true, 2},
-                        {0, u"〜", false, 2}, {0, u"~", false, 2}};
-  for (const char* earlier : {"kel_search_postings", "kel_search_grams"}) {
+                        {0, u"〜", false, 2}, {0, u"~", false, 2}, {0, u"らが", true, 1},  {0, u"ﾗｶﾞ", true, 1},
+                        {0, u"ｶﾞﾅ", true, 1}, {0, u"Üb", true, 1}, {0, u"üB", true, 0},    {0, u"üB", false, 2}};
+  // Each earlier table with the rows it lacked taken out: stored characters (key & 1) and stored
+  // pairs (key & 1 << 36).
+  const std::pair<const char*, const char*> earlier_tables[] = {{"kel_search_postings", "key & 1 OR key & 68719476736"},
+                                                                {"kel_search_grams", "key & 1 OR key & 68719476736"},
+                                                                {"kel_search_grams3", "key & 68719476736"}};
+  for (const auto& [earlier, lacked] : earlier_tables) {
     SCOPED_TRACE(earlier);
     mark({u"", u"カ"}, Mode::And, false);
     data_.close();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ / "Kel.mdb").c_str(), &raw), SQLITE_OK);
-    const std::string sql =
-        std::string("DELETE FROM kel_search_grams3 WHERE gram & 1; ALTER TABLE kel_search_grams3 RENAME TO ") + earlier;
+    const std::string sql = std::string("DELETE FROM kel_search_grams4 WHERE ") + lacked +
+                            "; ALTER TABLE kel_search_grams4 RENAME TO " + earlier;
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     data_ = db::Database::open(dir_ / "Kel.mdb");
     EXPECT_FALSE(read_IndexState(*data_.connection()).present);
 
+    // The first search builds it as a step of its own, under its label.
+    view_ = RecordingView{};
+    bar_.dsp_ProgressBar(ProgressBar::kStart, 2);
     for (const Case& c : cases) {
       BoxTexts boxes;
       boxes[c.box] = c.term;
       EXPECT_EQ(mark(boxes, Mode::Or, c.case_sensitive).hits, c.hits) << utf8::from_utf16(c.term);
     }
+    EXPECT_EQ(std::count(view_.labels.begin(), view_.labels.end(), std::u16string(kIndexBuildLabel)), 1);
     EXPECT_TRUE(read_IndexState(*data_.connection()).present);
     const std::string left = std::string("SELECT 1 FROM ") + earlier;
     EXPECT_EQ(sqlite3_exec(data_.connection()->handle(), left.c_str(), nullptr, nullptr, nullptr), SQLITE_ERROR);
+  }
+}
+
+// Pairs of characters as stored are kept where folding merges one of them with others, the twins
+// as their one form: an exact term of two such characters is decided by its postings alone. Text
+// of characters that folding leaves alone (kanji) adds no stored pair.
+TEST_F(IndexTest, StoredPairsHoldTheRecordsOfEachPairAsStored) {
+  add({{u"a", u"", u"", u"", u"会議予定", u"お世話"},
+       {u"b", u"", u"", u"", u"会議", u"オ世話 〜x"},
+       {u"c", u"", u"", u"", u"会議", u"ｵ世話 ～x Pu"},
+       {u"d", u"", u"", u"", u"会議", u"お世 pu"}});
+  mark({u"", u"会議"}, Mode::And, true);
+  db::Connection& c = *data_.connection();
+  ASSERT_TRUE(read_IndexState(c).present);
+  const int subject = 1, body = 0;  // places of 件名 and 内容 in kBoxFields
+  struct Case {
+    int field;
+    char16_t a, b;
+    IdList ids;
+  };
+  const Case cases[] = {{body, u'お', u'世', {1, 4}}, {body, u'オ', u'世', {2}}, {body, u'ｵ', u'世', {3}},
+                        {body, u'〜', u'x', {2, 3}},  {body, u'p', u'u', {4}},   {body, u'P', u'u', {3}},
+                        {body, u'P', u'U', {}},       {body, u' ', u'p', {4}},   {subject, u'会', u'議', {}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(utf8::from_utf16(std::u16string{k.a, k.b}));
+    EXPECT_EQ(read_Postings(c, stored_Pair_Key(k.field, fold_Twin(k.a), fold_Twin(k.b))), k.ids);
+  }
+  // The 件名 of the four records (kanji alone) has no stored pairs.
+  db::Statement pairs =
+      c.prepare("SELECT count(*) FROM kel_search_grams4 WHERE key & 68719476736 AND (key >> 33) & 7 = ?1");
+  pairs.bind_int64(1, subject);
+  ASSERT_TRUE(pairs.step());
+  EXPECT_EQ(pairs.column_int64(0), 0);
+  for (const auto& [term, hits] : std::vector<std::pair<std::u16string, int>>{
+           {u"お世", 2}, {u"オ世", 1}, {u"ｵ世", 1}, {u"～x", 2}, {u"pu", 1}, {u"Pu", 1}, {u"PU", 0}, {u"世話", 3}}) {
+    BoxTexts boxes;
+    boxes[0] = term;
+    EXPECT_EQ(mark(boxes, Mode::And, true).hits, hits) << utf8::from_utf16(term);
   }
 }
 
@@ -489,7 +541,7 @@ TEST_F(IndexTest, ReadersAheadBuildTheSameIndex) {
   add(mails);
   const auto rows = [&] {
     std::vector<std::pair<std::int64_t, std::string>> out;
-    db::Statement s = data_.connection()->prepare("SELECT key, ids FROM kel_search_grams3 ORDER BY key");
+    db::Statement s = data_.connection()->prepare("SELECT key, ids FROM kel_search_grams4 ORDER BY key");
     while (s.step()) out.emplace_back(s.column_int64(0), std::string(s.column_bytes(1)));
     return out;
   };
