@@ -1,12 +1,15 @@
 // Search timings over a data file of generated mails (bench/mailgen.h):
-//   search_bench --data FILE [--list | --rare]
+//   search_bench --data FILE [--list | --rare | --pairs]
 // runs AND and OR searches of one and three terms of one, two and four characters (kanji, kana,
 // ASCII; common to rare words of the generator's vocabulary), case-insensitive and exact, each
 // timed from the start of the search to the view of the hits opened (run_Search, as the search
 // window runs it), and checks the marks of every search against a plain reading of every record
 // done beforehand. The first search brings the word index up to date (its time and the file's
 // growth are printed). --list also times the result list of 10,000 records. --rare runs only the
-// searches for rare words, one after another, twice.
+// searches for rare words, one after another, twice. --pairs times each case-insensitive search
+// and its exact twin from the same start (no record marked, so each marks all of its hits) and
+// prints their ratio: in the main table the two follow different searches and so change
+// different numbers of marks.
 // Without --data: Google Benchmark timings of the folding.
 
 #include <benchmark/benchmark.h>
@@ -206,6 +209,43 @@ int run_rare_sequence(const std::string& path) {
   return 0;
 }
 
+int run_pairs(const std::string& path) {
+  db::Database data = db::Database::open(path);
+  db::RecordSet base = data.open_record_set(u"ログ");
+  NullProgressView view;
+  ProgressBar bar(view);
+  QuietUi ui;
+  auto timed = [&](const Query& q) {
+    std::u16string sort_text;
+    search::SearchRequest request{q.boxes, q.mode, q.case_sensitive, u"[ID] Asc"};
+    data.connection()->wait_for_checkpoint();
+    const auto t = Clock::now();
+    search::run_Search(ui, bar, data, base, request, sort_text, [&] {
+      db::RecordSet v = base.open_record_set();
+      (void)v.record_count();
+      return true;
+    });
+    return seconds_since(t);
+  };
+  const Query none{{u"zzzz"}, search::Mode::And, false, ""};  // a search without hits clears every mark
+  const std::vector<Query> queries = make_queries();
+  const std::size_t n = queries.size() / 2;
+  std::printf("%-40s %-28s %9s %9s %6s\n", "search (from no marks)", "terms", "folded s", "exact s", "ratio");
+  double worst = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    timed(none);
+    const double folded = timed(queries[i]);
+    timed(none);
+    const double exact = timed(queries[i + n]);
+    worst = std::max(worst, exact / folded);
+    std::printf("%-40s %-28s %9.3f %9.3f %6.2f\n", queries[i].label.c_str(),
+                utf8::from_utf16(queries[i].boxes[0]).c_str(), folded, exact, exact / folded);
+    std::fflush(stdout);
+  }
+  std::printf("highest ratio exact / case-insensitive: %.2f\n", worst);
+  return 0;
+}
+
 int run_file(const std::string& path, bool list) {
   const auto size_before = fs::file_size(path);
   db::Database data = db::Database::open(path);
@@ -302,14 +342,15 @@ BENCHMARK(BM_FoldText);
 
 int main(int argc, char** argv) {
   std::string data;
-  bool list = false, rare = false;
+  bool list = false, rare = false, pairs = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     if (a == "--list") list = true;
     if (a == "--rare") rare = true;
+    if (a == "--pairs") pairs = true;
   }
-  if (!data.empty()) return rare ? run_rare_sequence(data) : run_file(data, list);
+  if (!data.empty()) return pairs ? run_pairs(data) : rare ? run_rare_sequence(data) : run_file(data, list);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;
