@@ -61,7 +61,7 @@ int split_LogText(db::RecordSet& logSet, const RuleTable& rules, std::u16string_
 
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
                  std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-                 const db::StoredOriginal* packed) {
+                 const db::StoredOriginal* packed, DuplicateIndex* duplicates) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);
@@ -71,10 +71,11 @@ int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& c
   int result = 0;
   bool checking = true;
   try {
-    if (check_Duplicate(logSet, cut.criteria) == 1) {
+    if (check_Duplicate(logSet, cut.criteria, duplicates) == 1) {
       checking = false;
       result = add_LogRecord(logSet, rules, formatno, cut.values);
       if (result == 1 && keeper != nullptr && packed != nullptr) keep_original(logSet, *keeper, *packed);
+      if (result == 1 && duplicates != nullptr) duplicates->note_Stored(logSet);
     }
   } catch (const db::DbError& e) {
     if (ends_ImportRun(e.number())) throw;

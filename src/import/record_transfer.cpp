@@ -267,6 +267,7 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
     counts.failure = std::u16string(why) + u"\r" + error.description();
   };
 
+  DuplicateIndex duplicates;
   std::size_t done = 0;
   for (std::size_t start = 0; start < rows.size() && counts.failure.empty(); start += kTransferBatch) {
     const std::size_t end = std::min(rows.size(), start + kTransferBatch);
@@ -294,11 +295,12 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
       SourceMail mail;
       if (read_mail(source, current_hint(rows[i]), mail)) {
         try {
-          if (check_Duplicate(target, mail.criteria) == 1) {
+          if (check_Duplicate(target, mail.criteria, &duplicates) == 1) {
             add_to_target(target, source, mail);
             // The kept original goes along, in the target's batch with its record.
             db::copy_StoredOriginal(*source_db.connection(), mail.row.row_id, *target_db.connection(),
                                     target.last_modified().row_id);
+            duplicates.note_Stored(target);
             if (!same_file) copies.push_back(note_pending_copy(target_db));
             leaving.emplace_back(mail.row, rows[i].position_hint);
           } else if (const auto copy = pending_copy_of(target, source, mail, pending)) {
