@@ -10,7 +10,10 @@
 #include <string>
 
 #include "core/progress.h"
+#include "db/connection.h"
 #include "db/database.h"
+#include "db/mail_layout.h"
+#include "earlier_layout.h"
 #include "import/log_split.h"
 #include "import/mail_store.h"
 #include "import_test_support.h"
@@ -126,7 +129,7 @@ TEST_F(DuplicateIndexTest, MemoryGivesTheWalksAnswers) {
 // A run of mails of one date, every third one a copy of an earlier one, then a second run of
 // the same mails and some new ones into the same file: each mail is decided as a set of what was
 // stored says, with the date's mails and the undated ones alike.
-TEST_F(DuplicateIndexTest, ManyMailsOfOneDateInOneRunAndAcrossRuns) {
+void import_TwoRunsOfOneDate(db::RecordSet& log) {
   RuleTable rules{};
   rules[0] = {u"件名", u"Subject: ", u"NeXtItEm"};
   rules[1] = {u"日時", u"Date: ", u"NeXtItEm"};
@@ -143,7 +146,7 @@ TEST_F(DuplicateIndexTest, ManyMailsOfOneDateInOneRunAndAcrossRuns) {
       DuplicateIndex index;
       for (int i = from; i < to; ++i) {
         const int n = i % 3 == 2 ? i / 2 : i;  // a copy of an earlier mail
-        const int result = store_LogCut(log_, rules, cut_LogText(rules, mail(n)), i, 1, ui, nullptr, nullptr, &index);
+        const int result = store_LogCut(log, rules, cut_LogText(rules, mail(n)), i, 1, ui, nullptr, nullptr, &index);
         EXPECT_EQ(result, stored.count(n) != 0 ? 0 : 1) << "mail " << n;
         stored.insert(n);
       }
@@ -154,7 +157,22 @@ TEST_F(DuplicateIndexTest, ManyMailsOfOneDateInOneRunAndAcrossRuns) {
     EXPECT_TRUE(ui.questions.empty());
     total += stored.size();
   }
-  EXPECT_EQ(log_.record_count(), static_cast<std::int64_t>(total));
+  EXPECT_EQ(log.record_count(), static_cast<std::int64_t>(total));
+}
+
+TEST_F(DuplicateIndexTest, ManyMailsOfOneDateInOneRunAndAcrossRuns) { import_TwoRunsOfOneDate(log_); }
+
+// The same in a file of the earlier layout, whose "ログ" is the mails' table itself.
+TEST(DuplicateIndexEarlierLayout, ManyMailsOfOneDateInOneRunAndAcrossRuns) {
+  testing::TempFolder folder;
+  const std::filesystem::path file = kel::test::make_earlier_layout_file(folder.path() / "earlier.mdb");
+  db::Database database = db::Database::open(file);
+  ASSERT_EQ(db::mail_Layout(*database.connection()), db::MailLayout::Earlier);
+  db::RecordSet log = database.open_record_set(u"ログ", db::RecordSetType::Table);
+  log.set_index(u"日時");
+  import_TwoRunsOfOneDate(log);
+  log.close();
+  database.close();
 }
 
 // A remembered mail that is deleted (taken back, rolled back) is no longer found; one that another
