@@ -70,20 +70,27 @@ void BM_DateText(benchmark::State& state) {
 }
 BENCHMARK(BM_DateText);
 
+// A new data file of the current layout ("ログ" a view over "kel_mail").
+fs::path make_bench_file(const fs::path& folder) {
+  const fs::path file = folder / "bench.mdb";
+  const fs::path templates = fs::path(__FILE__).parent_path().parent_path() / "data" / "template";
+  sqlite3* raw = nullptr;
+  sqlite3_open(file.c_str(), &raw);
+  for (const char* part : {"10_schema.sql", "10_schema_log_view.sql"}) {
+    std::ifstream in(templates / part);
+    std::stringstream sql;
+    sql << in.rdbuf();
+    sqlite3_exec(raw, sql.str().c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(raw);
+  return file;
+}
+
 // Duplicate check and store, committed every 500 mails, into a data file with the template schema.
 void BM_CheckAndStore(benchmark::State& state) {
   char pattern[] = "/tmp/kelkel-bench-XXXXXX";
   const fs::path folder = ::mkdtemp(pattern);
-  const fs::path file = folder / "bench.mdb";
-  {
-    std::ifstream in(fs::path(__FILE__).parent_path().parent_path() / "data" / "template" / "10_schema.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    sqlite3* raw = nullptr;
-    sqlite3_open(file.c_str(), &raw);
-    sqlite3_exec(raw, sql.str().c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
-  }
+  const fs::path file = make_bench_file(folder);
   const auto mails = make_mails(4000);
   const kel::RuleTable rules = eml_rules();
   std::vector<kel::MailCut> cuts;
@@ -118,25 +125,9 @@ void BM_CheckAndStore(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckAndStore)->Iterations(8000);
 
-// Whole runs of the duplicate check and store into a new data file (the current layout: "ログ" a
-// view over "kel_mail"), committed every 500 mails: mails/s of a run of range(0) mails whose dates
-// are all different (range(1) = 0), all one date (1) or all missing (2); 3 is a second run of the
-// same mails of one date into the file that the first run filled (every mail a duplicate).
-fs::path make_bench_file(const fs::path& folder) {
-  const fs::path file = folder / "bench.mdb";
-  const fs::path templates = fs::path(__FILE__).parent_path().parent_path() / "data" / "template";
-  sqlite3* raw = nullptr;
-  sqlite3_open(file.c_str(), &raw);
-  for (const char* part : {"10_schema.sql", "10_schema_log_view.sql"}) {
-    std::ifstream in(templates / part);
-    std::stringstream sql;
-    sql << in.rdbuf();
-    sqlite3_exec(raw, sql.str().c_str(), nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(raw);
-  return file;
-}
-
+// Whole runs of the duplicate check and store into a new data file, committed every 500 mails: mails/s of a run of
+// range(0) mails whose dates are all different (range(1) = 0), all one date (1) or all missing (2); 3 is a second run
+// of the same mails of one date into the file that the first run filled (every mail a duplicate).
 std::vector<kel::MailCut> run_cuts(std::size_t n, int dates) {
   const kel::RuleTable rules = eml_rules();
   std::vector<kel::MailCut> cuts;
