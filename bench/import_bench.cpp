@@ -151,8 +151,9 @@ struct QuietUi : kel::UserInterface {
   }
 };
 
-// One run of `cuts` into `file`; gives the number of mails stored.
-std::size_t import_run(const fs::path& file, const std::vector<kel::MailCut>& cuts) {
+// One run of `cuts` into `file`; gives the number of mails stored. `remembered`: the mails the
+// duplicate check held in memory at the end.
+std::size_t import_run(const fs::path& file, const std::vector<kel::MailCut>& cuts, std::size_t* remembered = nullptr) {
   const kel::RuleTable rules = eml_rules();
   QuietUi ui;
   kel::db::Database db = kel::db::Database::open(file);
@@ -171,6 +172,7 @@ std::size_t import_run(const fs::path& file, const std::vector<kel::MailCut>& cu
   db.commit();
   log.close();
   db.close();
+  if (remembered != nullptr) *remembered = duplicates.entries();
   return stored;
 }
 
@@ -178,7 +180,7 @@ void BM_ImportRun(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   const std::vector<kel::MailCut> cuts = run_cuts(n, kind == 3 ? 1 : kind);
-  std::size_t stored = 0;
+  std::size_t stored = 0, remembered = 0;
   for (auto _ : state) {
     state.PauseTiming();
     char pattern[] = "/tmp/kelkel-bench-XXXXXX";
@@ -186,12 +188,13 @@ void BM_ImportRun(benchmark::State& state) {
     const fs::path file = make_bench_file(folder);
     if (kind == 3) import_run(file, cuts);
     state.ResumeTiming();
-    stored = import_run(file, cuts);
+    stored = import_run(file, cuts, &remembered);
     state.PauseTiming();
     fs::remove_all(folder);
     state.ResumeTiming();
   }
   state.counters["stored"] = static_cast<double>(stored);
+  state.counters["remembered"] = static_cast<double>(remembered);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_ImportRun)
@@ -203,6 +206,8 @@ BENCHMARK(BM_ImportRun)
     ->Args({20000, 1})
     ->Args({20000, 2})
     ->Args({20000, 3})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
