@@ -175,8 +175,8 @@ TEST(DuplicateIndexEarlierLayout, ManyMailsOfOneDateInOneRunAndAcrossRuns) {
   database.close();
 }
 
-// A remembered mail that is deleted (taken back, rolled back) is no longer found; one that another
-// program stores is found although the run did not store it.
+// A remembered mail that is deleted (taken back) or whose batch is rolled back is no longer found;
+// one that another program stores is found although the run did not store it.
 TEST_F(DuplicateIndexTest, MemoryFollowsMailsThatGoAndMailsThatOthersStore) {
   crowd(kDate);
   store(kDate, u"Hello", u"a", u"b");
@@ -187,6 +187,16 @@ TEST_F(DuplicateIndexTest, MemoryFollowsMailsThatGoAndMailsThatOthersStore) {
   log_.go_to(log_.last_modified());
   log_.delete_current();
   EXPECT_EQ(check_Duplicate(log_, hello, &index), 1);
+
+  // A mail stored and noted in a batch that is then rolled back.
+  const MailCriteria later = criteria(kDate, u"rolled back", u"a", u"b");
+  db_.begin_transaction();
+  ASSERT_EQ(check_Duplicate(log_, later, &index), 1);
+  store(kDate, u"rolled back", u"a", u"b");
+  index.note_Stored(log_);
+  ASSERT_EQ(check_Duplicate(log_, later, &index), 0);
+  db_.rollback();
+  EXPECT_EQ(check_Duplicate(log_, later, &index), 1);
 
   const MailCriteria other = criteria(kDate, u"from another program", u"a", u"b");
   EXPECT_EQ(check_Duplicate(log_, other, &index), 1);
