@@ -115,6 +115,8 @@ class Connection {
   // Writes through this connection; record sets compare it with what they saw.
   std::uint64_t change_count() const { return changes_; }
   void note_change() { ++changes_; }
+  // Changes whenever another connection committed to the same file (PRAGMA data_version).
+  std::int64_t data_version();
 
   // Keysets shared between record sets with the same query while nothing was written.
   std::shared_ptr<const std::vector<std::int64_t>> cached_keyset(const std::string& key);
@@ -165,9 +167,6 @@ class Connection {
   };
   std::unordered_map<std::string, CachedStatement> statements_;
   std::map<std::u16string, std::shared_ptr<const TableInfo>> tables_;  // key: folded name
-  // Commits by other connections to the same file (PRAGMA data_version).
-  std::int64_t data_version();
-
   struct CachedKeyset {
     std::string key;
     std::uint64_t changes = 0;

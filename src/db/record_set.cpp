@@ -324,6 +324,7 @@ void RecordSet::go_to(const Bookmark& bookmark) {
   impl_->go_to(bookmark);
 }
 Bookmark RecordSet::last_modified() const { return IMPL.last_modified; }
+std::int64_t RecordSet::outside_commits() const { return IMPL.connection().data_version(); }
 
 void RecordSet::set_counter(std::int64_t number) { IMPL.set_counter(number); }
 void RecordSet::add_new() { IMPL.add_new(); }

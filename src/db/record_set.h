@@ -110,6 +110,10 @@ class RecordSet {
   // The row last added or changed through this set (valid() false before any).
   Bookmark last_modified() const;
 
+  // A number that changes whenever another connection (another program) committed to the file: what
+  // a caller remembers of the rows is stale then. Writes through this set's connection leave it.
+  std::int64_t outside_commits() const;
+
   // ---- Changes.
   void add_new();         // starts a new row (defaults pending); the current row is remembered
   void edit();            // starts editing the current row

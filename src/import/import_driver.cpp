@@ -260,6 +260,7 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
   std::optional<db::DbError> ended_by;
   std::optional<originals::OriginalKeeper> keeper;
   if (options.keep_originals) keeper.emplace(dataDb);
+  DuplicateIndex duplicates;
   {
     Batch batch(dataDb, ui, counts, options);
     const std::chrono::milliseconds lock_wait = options.lock_wait;
@@ -290,7 +291,7 @@ ImportCounts import_Logs(ProgressBar& progress, UserInterface& ui, db::Database&
             const std::int64_t sequence = counts.handled();
             const int result = with_LockWait(progress, lock_wait, [&] {
               return store_LogCut(logSet, rules, mail.cut, sequence, formatno, ui, keeper ? &*keeper : nullptr,
-                                  mail.original ? &*mail.original : nullptr);
+                                  mail.original ? &*mail.original : nullptr, &duplicates);
             });
             if (result == 1) {
               ++counts.stored;

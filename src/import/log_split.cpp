@@ -64,7 +64,7 @@ namespace {
 // With `values` (the cut's own, to be moved into the record) the cut's values are not copied.
 int store_cut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, FieldValues* values,
               std::int64_t sequence, std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-              const db::StoredOriginal* packed) {
+              const db::StoredOriginal* packed, DuplicateIndex* duplicates) {
   bool failed = false;
   for (const ImportFailure& f : cut.failures) {
     report_ImportFailure(ui, f, sequence);
@@ -74,11 +74,12 @@ int store_cut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut,
   int result = 0;
   bool checking = true;
   try {
-    if (check_Duplicate(logSet, cut.criteria) == 1) {
+    if (check_Duplicate(logSet, cut.criteria, duplicates) == 1) {
       checking = false;
       result = values ? add_LogRecord(logSet, rules, formatno, std::move(*values))
                       : add_LogRecord(logSet, rules, formatno, cut.values);
       if (result == 1 && keeper != nullptr && packed != nullptr) keep_original(logSet, *keeper, *packed);
+      if (result == 1 && duplicates != nullptr) duplicates->note_Stored(logSet);
     }
   } catch (const db::DbError& e) {
     if (ends_ImportRun(e.number())) throw;
@@ -98,14 +99,14 @@ int store_cut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut,
 
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, const MailCut& cut, std::int64_t sequence,
                  std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-                 const db::StoredOriginal* packed) {
-  return store_cut(logSet, rules, cut, nullptr, sequence, formatno, ui, keeper, packed);
+                 const db::StoredOriginal* packed, DuplicateIndex* duplicates) {
+  return store_cut(logSet, rules, cut, nullptr, sequence, formatno, ui, keeper, packed, duplicates);
 }
 
 int store_LogCut(db::RecordSet& logSet, const RuleTable& rules, MailCut&& cut, std::int64_t sequence,
                  std::int16_t formatno, UserInterface& ui, originals::OriginalKeeper* keeper,
-                 const db::StoredOriginal* packed) {
-  return store_cut(logSet, rules, cut, &cut.values, sequence, formatno, ui, keeper, packed);
+                 const db::StoredOriginal* packed, DuplicateIndex* duplicates) {
+  return store_cut(logSet, rules, cut, &cut.values, sequence, formatno, ui, keeper, packed, duplicates);
 }
 
 }  // namespace kel

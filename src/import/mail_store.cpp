@@ -8,25 +8,6 @@
 namespace kel {
 namespace {
 
-// The stored field equals the criterion, or is null (which never counts as different).
-bool field_matches(const db::Value& stored, const std::u16string& criterion) {
-  if (criterion.empty() || stored.is_null()) return true;
-  if (stored.kind() == db::Value::Kind::Text) return stored.text() == criterion;
-  return stored.to_text() == criterion;
-}
-
-// For mails without a date: the stored field equals the criterion exactly (null counts as empty).
-bool field_equals(const db::Value& stored, const std::u16string& criterion) {
-  if (stored.is_null()) return criterion.empty();
-  if (stored.kind() == db::Value::Kind::Text) return stored.text() == criterion;
-  return stored.to_text() == criterion;
-}
-
-bool same_date(const db::Value& stored, const std::optional<db::DateTime>& date) {
-  if (!date) return stored.is_null();
-  return stored.kind() == db::Value::Kind::Date && stored.date() == *date;
-}
-
 int field_of(const db::RecordSet& set, std::u16string_view name) {
   const int index = set.field_index(name);
   if (index < 0) db::throw_error(db::err::kItemNotFound, name);
@@ -35,12 +16,9 @@ int field_of(const db::RecordSet& set, std::u16string_view name) {
 
 }  // namespace
 
-int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
+int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria, DuplicateIndex* index) {
   const std::u16string& date_text = criteria[MailCriteria::kDate];
-  const int date_field = field_of(logSet, kFieldDate);
-  const int subject_field = field_of(logSet, kFieldSubject);
-  const int sender_field = field_of(logSet, kFieldSender);
-  const int recipient_field = field_of(logSet, kFieldRecipient);
+  const DuplicateFields fields = duplicate_Fields(logSet);
 
   // Each criterion as add_LogRecord would store it: a text longer than its field is compared cut
   // to the field's size, as the stored value was cut.
@@ -50,26 +28,34 @@ int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria) {
       return cut_ToByteLength(criterion, static_cast<std::size_t>(info.size));
     return std::u16string(criterion);
   };
-  const std::u16string subject = as_stored(subject_field, criteria[MailCriteria::kSubject]);
-  const std::u16string sender = as_stored(sender_field, criteria[MailCriteria::kSender]);
-  const std::u16string recipient = as_stored(recipient_field, criteria[MailCriteria::kRecipient]);
+  DuplicateProbe probe;
+  probe.subject = as_stored(fields.subject, criteria[MailCriteria::kSubject]);
+  probe.sender = as_stored(fields.sender, criteria[MailCriteria::kSender]);
+  probe.recipient = as_stored(fields.recipient, criteria[MailCriteria::kRecipient]);
 
-  std::optional<db::DateTime> date;
   if (date_text.empty()) {
     logSet.seek_equal(db::Value());
   } else {
     logSet.seek_equal(db::Value(date_text));  // refuses a text that is no date (3077)
-    date = db::parse_date_text(date_text);
+    probe.date = db::parse_date_text(date_text);
   }
   if (logSet.no_match()) return 1;
-  const auto matches = date ? field_matches : field_equals;
-  while (true) {
-    if (matches(logSet.value(subject_field), subject) && matches(logSet.value(sender_field), sender) &&
-        matches(logSet.value(recipient_field), recipient))
-      return 0;
+  // A date text that a text field keeps as it is (no date to the check) walks its key alone.
+  if (!date_text.empty() && !probe.date) index = nullptr;
+  if (index != nullptr) {
+    if (const auto known = index->answer(logSet, fields, probe)) return *known;
+  }
+  for (int walked = 1;; ++walked) {
+    if (matches_Probe(logSet, fields, probe)) return 0;
+    if (index != nullptr && walked == DuplicateIndex::kWalkRows) {
+      // A date of many mails: remembered, so that the next mails of it are not walked again.
+      index->remember(logSet, fields, probe);
+      if (const auto known = index->answer(logSet, fields, probe)) return *known;
+      return check_Duplicate(logSet, criteria, nullptr);
+    }
     logSet.move_next();
     if (logSet.eof() || !logSet.has_current()) return 1;
-    if (!same_date(logSet.value(date_field), date)) return 1;
+    if (!same_MailDate(logSet.value(fields.date), probe.date)) return 1;
   }
 }
 

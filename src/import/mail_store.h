@@ -23,13 +23,16 @@
 #include <string_view>
 
 #include "db/record_set.h"
+#include "import/duplicate_index.h"
 #include "import/import_format.h"
 #include "import/log_cut.h"
 
 namespace kel {
 
-// 1 when no stored mail matches (the mail is new), 0 when one does.
-int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria);
+// 1 when no stored mail matches (the mail is new), 0 when one does. With an `index` (one per run
+// over this record set, told of every mail the run stores) a date of many mails is looked up in
+// memory instead of walked: the same answers in linear time.
+int check_Duplicate(db::RecordSet& logSet, const MailCriteria& criteria, DuplicateIndex* index = nullptr);
 
 // 1 when the record was saved, 0 when it was abandoned because stopFlag is set.
 int add_LogRecord(db::RecordSet& logSet, const RuleTable& rules, std::int16_t formatno, const FieldValues& values);

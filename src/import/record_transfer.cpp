@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/program_home.h"
@@ -147,36 +149,68 @@ void clear_pending_copies(db::Database& target_db, const std::vector<std::int64_
   }
 }
 
-// The pending copy of the mail: a record of the target that an earlier move stored and whose
-// source mail was not deleted, equal to the mail in every field the target has but "ID". Its id,
-// or nullopt. `target` is ordered by "日時".
-std::optional<std::int64_t> pending_copy_of(db::RecordSet& target, const db::RecordSet& source, const SourceMail& mail,
-                                            const std::unordered_set<std::int64_t>& pending) {
-  if (pending.empty()) return std::nullopt;
-  const int date_field = target.field_index(kFieldDate);
-  const int id_field = target.field_index(u"ID");
-  if (date_field < 0 || id_field < 0) return std::nullopt;
-  std::vector<std::pair<int, std::size_t>> compared;  // target field, source field
-  std::u16string date_text;
-  for (std::size_t i = 0; i < mail.texts.size(); ++i) {
-    const std::u16string& name = source.field(static_cast<int>(i)).name;
-    if (equal_IgnoringCase(name, u"ID")) continue;
-    const int field = target.field_index(name);
-    if (field < 0) continue;
-    compared.emplace_back(field, i);
-    if (field == date_field) date_text = mail.texts[i];
+// The copies pending in the target, found by their texts: the look-up table is built at the first
+// look-up (one read of each pending copy), so that a move run again over many mails of one date
+// does not walk the date's mails for each of them.
+struct PendingCopies {
+  std::unordered_set<std::int64_t> ids;
+  bool built = false;
+  std::vector<std::pair<int, std::size_t>> compared;  // target field, source field (all but "ID")
+  int date_field = -1;
+  bool date_compared = false;  // else the copy must have no date, as the walk of no date finds
+  std::unordered_multimap<std::uint64_t, std::int64_t> by_texts;
+};
+
+std::uint64_t texts_hash(const std::vector<std::pair<int, std::size_t>>& compared,
+                         const std::function<std::u16string(const std::pair<int, std::size_t>&)>& text_of) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (const auto& pair : compared) {
+    h ^= std::hash<std::u16string>{}(text_of(pair)) + 0x632be59bd9b4e019ULL + (h << 6) + (h >> 2);
   }
-  target.seek_equal(date_text.empty() ? db::Value() : db::Value(date_text));
-  if (target.no_match()) return std::nullopt;
-  const std::u16string date_found = target.value(date_field).to_text();
-  for (; target.has_current() && !target.eof(); target.move_next()) {
-    if (target.value(date_field).to_text() != date_found) return std::nullopt;
-    const std::int64_t id = target.value(id_field).integer();
-    if (pending.count(id) == 0) continue;
-    const bool identical = std::all_of(compared.begin(), compared.end(), [&](const auto& pair) {
-      return target.value(pair.first).to_text() == mail.texts[pair.second];
-    });
-    if (identical) return id;
+  return h;
+}
+
+// The pending copy of the mail: a record of the target that an earlier move stored and whose
+// source mail was not deleted, equal to the mail in every field the target has but "ID" (and so
+// of its date). Its id, or nullopt.
+std::optional<std::int64_t> pending_copy_of(db::RecordSet& target, const db::RecordSet& source, const SourceMail& mail,
+                                            PendingCopies& pending) {
+  if (pending.ids.empty()) return std::nullopt;
+  auto target_text = [&](const std::pair<int, std::size_t>& pair) { return target.value(pair.first).to_text(); };
+  auto mail_text = [&](const std::pair<int, std::size_t>& pair) { return mail.texts[pair.second]; };
+  if (!pending.built) {
+    pending.built = true;
+    pending.date_field = target.field_index(kFieldDate);
+    if (pending.date_field < 0 || target.field_index(u"ID") < 0) return std::nullopt;
+    for (std::size_t i = 0; i < mail.texts.size(); ++i) {
+      const std::u16string& name = source.field(static_cast<int>(i)).name;
+      if (equal_IgnoringCase(name, u"ID")) continue;
+      const int field = target.field_index(name);
+      if (field >= 0) pending.compared.emplace_back(field, i);
+      if (field == pending.date_field) pending.date_compared = true;
+    }
+    for (const std::int64_t id : pending.ids) {
+      try {
+        target.go_to(db::Bookmark{id, -1});
+      } catch (const db::DbError&) {
+        continue;  // a note of a copy that is gone
+      }
+      pending.by_texts.emplace(texts_hash(pending.compared, target_text), id);
+    }
+  }
+  if (pending.compared.empty()) return std::nullopt;
+  const auto [first, last] = pending.by_texts.equal_range(texts_hash(pending.compared, mail_text));
+  for (auto it = first; it != last; ++it) {
+    if (pending.ids.count(it->second) == 0) continue;
+    try {
+      target.go_to(db::Bookmark{it->second, -1});
+    } catch (const db::DbError&) {
+      continue;
+    }
+    if (!pending.date_compared && !target.value(pending.date_field).is_null()) continue;
+    const bool identical = std::all_of(pending.compared.begin(), pending.compared.end(),
+                                       [&](const auto& pair) { return target_text(pair) == mail_text(pair); });
+    if (identical) return it->second;
   }
   return std::nullopt;
 }
@@ -242,9 +276,9 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
   // connections must not hold the file's write lock at the same time.
   std::error_code ec;
   const bool same_file = std::filesystem::equivalent(source_db.path(), target_db.path(), ec);
-  std::unordered_set<std::int64_t> pending;
+  PendingCopies pending;
   try {
-    if (!same_file) pending = pending_copies(target_db);
+    if (!same_file) pending.ids = pending_copies(target_db);
   } catch (const db::DbError&) {
   }
 
@@ -267,6 +301,7 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
     counts.failure = std::u16string(why) + u"\r" + error.description();
   };
 
+  DuplicateIndex duplicates;
   std::size_t done = 0;
   for (std::size_t start = 0; start < rows.size() && counts.failure.empty(); start += kTransferBatch) {
     const std::size_t end = std::min(rows.size(), start + kTransferBatch);
@@ -294,15 +329,16 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
       SourceMail mail;
       if (read_mail(source, current_hint(rows[i]), mail)) {
         try {
-          if (check_Duplicate(target, mail.criteria) == 1) {
+          if (check_Duplicate(target, mail.criteria, &duplicates) == 1) {
             add_to_target(target, source, mail);
             // The kept original goes along, in the target's batch with its record.
             db::copy_StoredOriginal(*source_db.connection(), mail.row.row_id, *target_db.connection(),
                                     target.last_modified().row_id);
+            duplicates.note_Stored(target);
             if (!same_file) copies.push_back(note_pending_copy(target_db));
             leaving.emplace_back(mail.row, rows[i].position_hint);
           } else if (const auto copy = pending_copy_of(target, source, mail, pending)) {
-            pending.erase(*copy);  // one source mail per copy
+            pending.ids.erase(*copy);  // one source mail per copy
             copies.push_back(*copy);
             leaving.emplace_back(mail.row, rows[i].position_hint);
           } else {
@@ -349,7 +385,7 @@ std::optional<TransferCounts> move_RecordsInto(UserInterface& ui, db::Database& 
                                  position);
     }
   }
-  if (counts.failure.empty() && pending.empty() && !same_file) clear_pending_copies(target_db, {}, true);
+  if (counts.failure.empty() && pending.ids.empty() && !same_file) clear_pending_copies(target_db, {}, true);
   if (progress != nullptr) progress->dsp_ProgressBar(ProgressBar::kEnd);
   target.close();
   return counts;

@@ -56,6 +56,7 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
   std::optional<originals::OriginalKeeper> keeper;
   if (options.keep_originals) keeper.emplace(dataDb);
   originals::OriginalPacker packer;
+  DuplicateIndex duplicates;
 
   bool open = false;
   std::size_t in_batch = 0;
@@ -112,7 +113,7 @@ ImportCounts import_Source(ProgressBar& progress, UserInterface& ui, db::Databas
       // makes its own copies of the record.
       if (bytes.capacity() >= kLargeMessageBytes) std::string().swap(bytes);
       const int result = store_LogCut(logSet, f.rules, std::move(cut), sequence, static_cast<std::int16_t>(f.format.id),
-                                      ui, keeper ? &*keeper : nullptr, packed ? &*packed : nullptr);
+                                      ui, keeper ? &*keeper : nullptr, packed ? &*packed : nullptr, &duplicates);
       if (result == 1) {
         ++counts.stored;
         ++in_batch;

@@ -326,5 +326,51 @@ TEST_F(RecordTransfer, ManyMailsMoveInBatches) {
   EXPECT_EQ(stored_mails(target)[1].subject, u"x1");
 }
 
+// Fills the mails' table with `count` mails of one date: subjects x1, x2, ..., five senders.
+void fill_OneDate(const fs::path& file, int count) {
+  db::Database database = db::Database::open(file);
+  database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+                   ") INSERT INTO \"kel_mail\" (\"件名\", \"日時\", \"差出人\") SELECT 'x' || i, '2001-01-01 "
+                   "00:00:00', 'u' || (i % 5) FROM n");
+  database.close();
+}
+
+// Mails of one date, half of them in the target already: each is decided on its own (the check
+// remembers the date's mails rather than walking them for every mail).
+TEST_F(RecordTransfer, ManyMailsOfOneDateAreEachCheckedAgainstTheTarget) {
+  fill_OneDate(source, 200);
+  fill_OneDate(target, 100);
+  std::vector<int> all;
+  for (int p = 0; p < 203; ++p) all.push_back(p);
+  const auto counts = move(all, target);
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(transfer_counts_message(*counts), u"登録 : 103　重複 : 100　エラー : 0");
+  EXPECT_EQ(ui.messages.size(), 100u);
+  std::set<std::u16string> left;
+  for (const auto& mail : stored_mails(source)) left.insert(mail.subject);
+  std::set<std::u16string> expected;
+  for (int i = 1; i <= 100; ++i) expected.insert(u"x" + utf8::to_utf16(std::to_string(i)));
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(stored_mails(target).size(), 203u);
+}
+
+// A move of many mails of one date killed after the target's commit, run again: each mail whose
+// copy is pending leaves the source, the others move.
+TEST_F(RecordTransfer, AMoveRunAgainOverManyMailsOfOneDateFindsEachPendingCopy) {
+  fill_OneDate(source, 200);
+  fill_OneDate(target, 100);
+  run_sql(target,
+          "CREATE TABLE kel_move_pending (id INTEGER PRIMARY KEY); INSERT INTO kel_move_pending SELECT \"ID\" FROM "
+          "kel_mail");
+  std::vector<int> all;
+  for (int p = 0; p < 203; ++p) all.push_back(p);
+  const auto counts = move(all, target);
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(transfer_counts_message(*counts), u"登録 : 203　重複 : 0　エラー : 0");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(stored_mails(source).empty());
+  EXPECT_EQ(stored_mails(target).size(), 203u);
+}
+
 }  // namespace
 }  // namespace kel::testing
