@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "jcode/utf8.h"
+#include "originals/new_file.h"
 
 namespace kel::originals {
 namespace {
@@ -41,31 +42,6 @@ std::pair<std::string, std::string> split_extension(const std::string& name) {
 }
 
 std::u16string shown(const std::filesystem::path& path) { return utf8::to_utf16(path.filename().string()); }
-
-// Writes all bytes to a newly created file (exclusive: an existing name or a link fails with
-// EEXIST). 0 or the errno.
-int write_new_file(const std::filesystem::path& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(path.c_str());
-    return error;
-  }
-  return 0;
-}
 
 std::u16string failure_text(const std::filesystem::path& path, int error) {
   return shown(path) + u" を保存できませんでした。\r" + utf8::to_utf16(std::strerror(error));
@@ -108,7 +84,7 @@ SavedAttachment save_Attachment(UserInterface& ui, const mime::Attachment& attac
   const std::string name = safe_FileName(attachment.name, index, attachment.mime_type);
   const std::filesystem::path wanted = folder / name;
   saved.path = wanted;
-  int error = write_new_file(wanted, attachment.data);
+  int error = write_NewFile(wanted, attachment.data, 0644);
   if (error == 0) {
     saved.outcome = SaveOutcome::Saved;
     return saved;
@@ -121,7 +97,7 @@ SavedAttachment save_Attachment(UserInterface& ui, const mime::Attachment& attac
     // Written beside it first, then renamed over it (a link in its place is replaced, not followed).
     const std::filesystem::path partial = folder / ("." + name + ".partial");
     std::filesystem::remove(partial, ec);
-    error = write_new_file(partial, attachment.data);
+    error = write_NewFile(partial, attachment.data, 0644);
     if (error == 0 && ::rename(partial.c_str(), wanted.c_str()) != 0) {
       error = errno;
       ::unlink(partial.c_str());
@@ -136,7 +112,7 @@ SavedAttachment save_Attachment(UserInterface& ui, const mime::Attachment& attac
   auto [stem, extension] = split_extension(name);
   for (int k = 2; k < 10000; ++k) {
     const std::filesystem::path free = folder / (stem + " (" + std::to_string(k) + ")" + extension);
-    error = write_new_file(free, attachment.data);
+    error = write_NewFile(free, attachment.data, 0644);
     if (error == EEXIST) continue;
     saved.path = free;
     if (error != 0) {

@@ -12,35 +12,12 @@
 
 #include "jcode/utf8.h"
 #include "originals/attachment_save.h"
+#include "originals/new_file.h"
 
 namespace kel::originals {
 namespace {
 
 std::u16string errno_text(int error) { return utf8::to_utf16(std::strerror(error)); }
-
-// Writes `data` into a new file of mode 0600 (exclusive, never through a link). 0 or the errno.
-int write_private_file(const std::filesystem::path& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(path.c_str());
-    return error;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -80,7 +57,7 @@ PrivateCopy PrivateCopies::copy(const mime::Attachment& attachment, std::size_t 
     return result;
   }
   const std::filesystem::path path = sub / safe_FileName(attachment.name, index, attachment.mime_type);
-  if (const int error = write_private_file(path, attachment.data); error != 0) {
+  if (const int error = write_NewFile(path, attachment.data, 0600); error != 0) {
     result.error = utf8::to_utf16(path.filename().string()) + u" を保存できませんでした。\r" + errno_text(error);
     return result;
   }
