@@ -45,19 +45,21 @@ void read_MarkedIds(Connection& c, const TableInfo& table, std::vector<std::int6
 
 MarkWriter::MarkWriter(Connection& c, const TableInfo& table) : connection_(c) {
   if (table.mark_field >= 0) {
-    set_sql_ = "INSERT OR IGNORE INTO " + table.mark_table + " (\"id\") VALUES (?1)";
-    clear_sql_ = "DELETE FROM " + table.mark_table + " WHERE \"id\" = ?1";
+    set_.emplace(c.prepare("INSERT OR IGNORE INTO " + table.mark_table + " (\"id\") VALUES (?1)"));
+    clear_.emplace(c.prepare("DELETE FROM " + table.mark_table + " WHERE \"id\" = ?1"));
   } else {
     const std::string update = "UPDATE " + table.quoted_name + " SET " + flg_column(table);
-    set_sql_ = update + " = 1 WHERE rowid = ?1";
-    clear_sql_ = update + " = 0 WHERE rowid = ?1";
+    set_.emplace(c.prepare(update + " = 1 WHERE rowid = ?1"));
+    clear_.emplace(c.prepare(update + " = 0 WHERE rowid = ?1"));
   }
 }
 
 int MarkWriter::write(std::int64_t row_id, bool marked) {
-  Statement s = connection_.prepare(marked ? set_sql_ : clear_sql_);
-  sqlite3_bind_int64(s.handle(), 1, row_id);
-  if (sqlite3_step(s.handle()) != SQLITE_DONE) connection_.fail(sqlite3_errcode(connection_.handle()));
+  sqlite3_stmt* s = (marked ? set_ : clear_)->handle();
+  sqlite3_bind_int64(s, 1, row_id);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) connection_.fail(rc);
   return sqlite3_changes(connection_.handle());
 }
 

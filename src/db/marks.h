@@ -6,8 +6,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "db/connection.h"
 
 namespace kel::db {
 
@@ -34,7 +37,8 @@ class MarkWriter {
 
  private:
   Connection& connection_;
-  std::string set_sql_, clear_sql_;
+  // Prepared once for the writer's life: a search may write a million marks.
+  std::optional<Statement> set_, clear_;
 };
 
 // True when the table holds the row.
