@@ -43,14 +43,32 @@ void read_MarkedIds(Connection& c, const TableInfo& table, std::vector<std::int6
   std::sort(odd.begin(), odd.end());
 }
 
+namespace {
+
+// "?1, ?2, ..., ?n"
+std::string parameters(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += (i > 1 ? ", ?" : "?") + std::to_string(i);
+  return out;
+}
+
+}  // namespace
+
 MarkWriter::MarkWriter(Connection& c, const TableInfo& table) : connection_(c) {
+  const std::string many = parameters(kBatch);
   if (table.mark_field >= 0) {
     set_.emplace(c.prepare("INSERT OR IGNORE INTO " + table.mark_table + " (\"id\") VALUES (?1)"));
     clear_.emplace(c.prepare("DELETE FROM " + table.mark_table + " WHERE \"id\" = ?1"));
+    std::string values;
+    for (int i = 1; i <= kBatch; ++i) values += (i > 1 ? ", (?" : "(?") + std::to_string(i) + ")";
+    set_batch_.emplace(c.prepare("INSERT OR IGNORE INTO " + table.mark_table + " (\"id\") VALUES " + values));
+    clear_batch_.emplace(c.prepare("DELETE FROM " + table.mark_table + " WHERE \"id\" IN (" + many + ")"));
   } else {
     const std::string update = "UPDATE " + table.quoted_name + " SET " + flg_column(table);
     set_.emplace(c.prepare(update + " = 1 WHERE rowid = ?1"));
     clear_.emplace(c.prepare(update + " = 0 WHERE rowid = ?1"));
+    set_batch_.emplace(c.prepare(update + " = 1 WHERE rowid IN (" + many + ")"));
+    clear_batch_.emplace(c.prepare(update + " = 0 WHERE rowid IN (" + many + ")"));
   }
 }
 
@@ -61,6 +79,21 @@ int MarkWriter::write(std::int64_t row_id, bool marked) {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) connection_.fail(rc);
   return sqlite3_changes(connection_.handle());
+}
+
+std::int64_t MarkWriter::write_all(const std::vector<std::int64_t>& row_ids, bool marked) {
+  std::int64_t changed = 0;
+  std::size_t at = 0;
+  sqlite3_stmt* batch = (marked ? set_batch_ : clear_batch_)->handle();
+  for (; at + kBatch <= row_ids.size(); at += kBatch) {
+    for (int i = 0; i < kBatch; ++i) sqlite3_bind_int64(batch, i + 1, row_ids[at + static_cast<std::size_t>(i)]);
+    const int rc = sqlite3_step(batch);
+    sqlite3_reset(batch);
+    if (rc != SQLITE_DONE) connection_.fail(rc);
+    changed += sqlite3_changes(connection_.handle());
+  }
+  for (; at < row_ids.size(); ++at) changed += write(row_ids[at], marked);
+  return changed;
 }
 
 int write_Mark(Connection& c, const TableInfo& table, std::int64_t row_id, bool marked) {

@@ -34,11 +34,17 @@ class MarkWriter {
  public:
   MarkWriter(Connection& connection, const TableInfo& table);
   int write(std::int64_t row_id, bool marked);
+  // Sets or clears the marks of `row_ids` (any order, no id twice), many to a statement; returns
+  // the number of marks that changed.
+  std::int64_t write_all(const std::vector<std::int64_t>& row_ids, bool marked);
+
+  // Rows named by one statement of write_all.
+  static constexpr int kBatch = 64;
 
  private:
   Connection& connection_;
   // Prepared once for the writer's life: a search may write a million marks.
-  std::optional<Statement> set_, clear_;
+  std::optional<Statement> set_, clear_, set_batch_, clear_batch_;
 };
 
 // True when the table holds the row.

@@ -6,8 +6,8 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
-#include "search/index_build.h"
 #include "db/marks.h"
+#include "search/index_build.h"
 #include "search/index_search.h"
 #include "search/matcher.h"
 
@@ -87,10 +87,16 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
   if (own_transaction) data.begin_transaction();
   try {
     db::MarkWriter marks(c, *table);
+    std::vector<std::int64_t> to_set, to_clear;
     std::size_t done = 0;
     while (done < changes.size()) {
       const std::size_t end = std::min(changes.size(), done + static_cast<std::size_t>(kMarkBlock) * 16);
-      for (; done < end; ++done) counts.written += marks.write(changes[done].first, changes[done].second != 0);
+      // The block's marks, many to a statement: what is written before the next STOP check is the
+      // same as one by one.
+      to_set.clear();
+      to_clear.clear();
+      for (; done < end; ++done) (changes[done].second != 0 ? to_set : to_clear).push_back(changes[done].first);
+      counts.written += marks.write_all(to_set, true) + marks.write_all(to_clear, false);
       c.note_change();
       if (done == changes.size()) break;
       // Where the pass stands: the share of the id range behind it.
