@@ -46,6 +46,9 @@ class RelaxedSync {
   sqlite3_int64 changes_before_ = 0;
 };
 
+// From how many changed marks the marks' table may be written anew.
+constexpr std::size_t kRewriteFrom = 4096;
+
 // Writes the marks that differ from `hits` (sorted ids) in id order, in blocks between which the
 // progress is shown and STOP is seen.
 MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits) {
@@ -88,15 +91,31 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
   try {
     db::MarkWriter marks(c, *table);
     std::vector<std::int64_t> to_set, to_clear;
+    // When most of the marks change, the marks' table is written anew in id order (appending is
+    // several times cheaper than finding each id's place): emptied, then each block appends the
+    // hits up to where the next block starts; a STOP appends the earlier marks from there on, so
+    // that the table holds what writing the changes one by one would have left.
+    const bool anew = table->mark_field >= 0 && changes.size() >= kRewriteFrom && hits.size() < 3 * changes.size();
+    auto hit_at = hits.begin();
+    if (anew) c.exec("DELETE FROM " + table->mark_table);
     std::size_t done = 0;
     while (done < changes.size()) {
       const std::size_t end = std::min(changes.size(), done + static_cast<std::size_t>(kMarkBlock) * 16);
-      // The block's marks, many to a statement: what is written before the next STOP check is the
-      // same as one by one.
       to_set.clear();
       to_clear.clear();
-      for (; done < end; ++done) (changes[done].second != 0 ? to_set : to_clear).push_back(changes[done].first);
-      counts.written += marks.write_all(to_set, true) + marks.write_all(to_clear, false);
+      if (anew) {
+        const auto up_to = end < changes.size() ? std::lower_bound(hit_at, hits.end(), changes[end].first) : hits.end();
+        to_set.assign(hit_at, up_to);
+        hit_at = up_to;
+        marks.write_all(to_set, true);
+        counts.written += static_cast<std::int64_t>(end - done);
+        done = end;
+      } else {
+        // The block's marks, many to a statement: what is written before the next STOP check is
+        // the same as one by one.
+        for (; done < end; ++done) (changes[done].second != 0 ? to_set : to_clear).push_back(changes[done].first);
+        counts.written += marks.write_all(to_set, true) + marks.write_all(to_clear, false);
+      }
       c.note_change();
       if (done == changes.size()) break;
       // Where the pass stands: the share of the id range behind it.
@@ -105,6 +124,7 @@ MarkCounts write_Marks(ProgressBar& frm, db::Database& data, const IdList& hits)
           max_id > min_id ? static_cast<double>(at - min_id) / static_cast<double>(max_id - min_id) : 1.0;
       frm.dsp_ProgressBar(static_cast<std::int32_t>(share * static_cast<double>(total)), 0);
       if (stopFlag.load() != 0) {
+        if (anew) marks.write_all(IdList(std::lower_bound(marked.begin(), marked.end(), at), marked.end()), true);
         // The records before the first mark not yet written are the ones visited.
         stopFlag.store(0);
         counts.stopped = true;

@@ -357,6 +357,46 @@ TEST_F(RunSearchTest, StopEndsThePassWithTheFilterStillApplied) {
   EXPECT_EQ(view_ids().size(), static_cast<std::size_t>(kMarkBlock / 2 + 1000 - kMarkBlock));
 }
 
+// When most marks change, the marks' table is written anew; a STOP there leaves what writing the
+// changes one by one leaves: the records before the first change not written have the new marks,
+// the others their earlier ones.
+TEST_F(RunSearchTest, StopWhileTheMarksAreWrittenAnewKeepsTheEarlierMarksBehindIt) {
+  std::vector<Mail> mails(20000);
+  for (std::size_t i = 0; i < mails.size(); ++i) mails[i].subject = i % 2 == 0 ? u"even" : u"odd";
+  add(mails);
+  ASSERT_FALSE(search(box(1, u"odd"), Mode::And).marks.stopped);  // builds the index
+  const auto mark_all = [&] {
+    data_.execute("INSERT OR IGNORE INTO \"kel_mark\" (\"id\") SELECT rowid FROM \"kel_mail\"");
+  };
+  bool partly = false;
+  for (int k = 1; k < 40 && !partly; ++k) {
+    mark_all();
+    view_.stop_at_event = view_.events + k;
+    const SearchOutcome out = search(box(1, u"odd"), Mode::And);
+    stopFlag.store(0);
+    const std::vector<int> m = marks();
+    ASSERT_EQ(m.size(), mails.size());
+    // The first record (0-based) that still has its earlier mark although the search clears it.
+    std::size_t boundary = m.size();
+    for (std::size_t i = 0; i < m.size(); ++i)
+      if (i % 2 == 0 && m[i] == 1) {
+        boundary = i;
+        break;
+      }
+    for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(m[i], i < boundary ? static_cast<int>(i % 2) : 1) << i;
+    if (!out.marks.stopped) {
+      EXPECT_EQ(boundary, m.size());
+      break;
+    }
+    partly = boundary > 0 && boundary < m.size();
+    // Changes are written in blocks: the boundary is the first change of a block.
+    if (partly) {
+      EXPECT_EQ((boundary / 2) % (static_cast<std::size_t>(kMarkBlock) * 16), 0u);
+    }
+  }
+  EXPECT_TRUE(partly);
+}
+
 TEST_F(RunSearchTest, StopPressedBeforeTheSearchDoesNotStopIt) {
   add(sample_mails());
   stopFlag.store(1);
