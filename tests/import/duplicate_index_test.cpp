@@ -16,63 +16,25 @@
 #include "earlier_layout.h"
 #include "import/log_split.h"
 #include "import/mail_store.h"
-#include "import_test_support.h"
+#include "log_table_fixture.h"
 
 namespace kel {
 namespace {
 
 constexpr const char16_t* kDate = u"1999/03/05 9:5:07";
 
-MailCriteria criteria(const std::u16string& date, const std::u16string& subject, const std::u16string& sender,
-                      const std::u16string& recipient) {
-  MailCriteria c;
-  c[MailCriteria::kDate] = date;
-  c[MailCriteria::kSubject] = subject;
-  c[MailCriteria::kSender] = sender;
-  c[MailCriteria::kRecipient] = recipient;
-  return c;
-}
-
+using testing::criteria;
 std::u16string number(int n) {
   const std::string digits = std::to_string(n);
   return std::u16string(digits.begin(), digits.end());
 }
 
-class DuplicateIndexTest : public ::testing::Test {
+class DuplicateIndexTest : public testing::LogTableTest {
  protected:
-  void SetUp() override {
-    file_ = testing::make_data_file(folder_.path());
-    db_ = db::Database::open(file_);
-    log_ = db_.open_record_set(u"ログ", db::RecordSetType::Table);
-    log_.set_index(u"日時");
-    stopFlag = 0;
-  }
-  void TearDown() override {
-    stopFlag = 0;
-    log_.close();
-    db_.close();
-  }
-
-  // Stores a mail with the given fields (empty = not set).
-  void store(const std::u16string& date, const std::u16string& subject, const std::u16string& sender,
-             const std::u16string& recipient) {
-    RuleTable rules{};
-    FieldValues values{};
-    rules[0].name = u"日時", values[0] = date;
-    rules[1].name = u"件名", values[1] = subject;
-    rules[2].name = u"差出人", values[2] = sender;
-    rules[3].name = u"宛先", values[3] = recipient;
-    ASSERT_EQ(add_LogRecord(log_, rules, 1, values), 1);
-  }
   // Enough other mails of the date that the check remembers it instead of walking.
   void crowd(const std::u16string& date) {
     for (int i = 0; i < 2 * DuplicateIndex::kWalkRows; ++i) store(date, u"other " + number(i), u"o", u"o");
   }
-
-  testing::TempFolder folder_;
-  std::filesystem::path file_;
-  db::Database db_;
-  db::RecordSet log_;
 };
 
 // Each case is decided by the walk alone, then by the check with memory twice (the first call

@@ -2,60 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "core/progress.h"
 #include "db/database.h"
 #include "db/db_error.h"
 #include "import/log_split.h"
 #include "import/mail_store.h"
-#include "core/progress.h"
-#include "import_test_support.h"
+#include "log_table_fixture.h"
 
 namespace kel {
 namespace {
 
 using testing::u8;
 
-class MailStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    file_ = testing::make_data_file(folder_.path());
-    db_ = db::Database::open(file_);
-    log_ = db_.open_record_set(u"ログ", db::RecordSetType::Table);
-    log_.set_index(u"日時");
-    stopFlag = 0;
-  }
-  void TearDown() override {
-    stopFlag = 0;
-    log_.close();
-    db_.close();
-  }
-
-  // Stores a mail with the given fields (empty = not set).
-  void store(const std::u16string& date, const std::u16string& subject, const std::u16string& sender,
-             const std::u16string& recipient) {
-    RuleTable rules{};
-    FieldValues values{};
-    rules[0].name = u"日時", values[0] = date;
-    rules[1].name = u"件名", values[1] = subject;
-    rules[2].name = u"差出人", values[2] = sender;
-    rules[3].name = u"宛先", values[3] = recipient;
-    ASSERT_EQ(add_LogRecord(log_, rules, 1, values), 1);
-  }
-
-  static MailCriteria criteria(const std::u16string& date, const std::u16string& subject, const std::u16string& sender,
-                               const std::u16string& recipient) {
-    MailCriteria c;
-    c[MailCriteria::kDate] = date;
-    c[MailCriteria::kSubject] = subject;
-    c[MailCriteria::kSender] = sender;
-    c[MailCriteria::kRecipient] = recipient;
-    return c;
-  }
-
-  testing::TempFolder folder_;
-  std::filesystem::path file_;
-  db::Database db_;
-  db::RecordSet log_;
-};
+using MailStoreTest = testing::LogTableTest;
+using testing::criteria;
 
 TEST_F(MailStoreTest, DuplicateNeedsSameDateAndEveryGivenCriterion) {
   store(u"1999/03/05 9:5:07", u"Hello", u"a <a@x>", u"b <b@x>");
